@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// Arithmetic of the table build: 80-bit extended intermediates and the processor's own extended
+// sine where there is one, so that the rounding points of the build are the only ones.
+namespace extmath {
+
+using Extended = long double;
+
+// 2π rounded to the extended format.
+inline constexpr Extended kTwoPi = 6.283185307179586476925286766559005768394L;
+
+inline Extended Sine(Extended x) {
+#if defined(__x86_64__) || defined(__i386__)
+  Extended result;
+  asm("fsin" : "=t"(result) : "0"(x));
+  return result;
+#else
+  return std::sin(x);
+#endif
+}
+
+// Truncation toward zero; a C++ conversion truncates whatever the rounding mode is.
+inline int32_t Truncate(Extended x) { return static_cast<int32_t>(x); }
+
+// Round to nearest, ties to even, without relying on the current rounding mode.
+inline int32_t RoundHalfEven(Extended x) {
+  const Extended lower = std::floor(x);
+  const Extended fraction = x - lower;
+  auto result = static_cast<int32_t>(lower);
+  if (fraction > 0.5L || (fraction == 0.5L && (result & 1) != 0)) ++result;
+  return result;
+}
+
+}  // namespace extmath

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "synthesizer.h"
+
+namespace {
+
+struct RenderFixture : ::testing::Test {
+  Synthesizer s{256, 160};
+  void Build(int freq, std::initializer_list<std::pair<int, int>> levels) {
+    s.Amp.Fill(0);
+    for (auto [index, level] : levels) s.Amp[index] = level;
+    s.BaseFreq = freq;
+    s.BuildSynthTab();
+  }
+  std::vector<int> Head(const PAudio& buf, std::size_t n) { return {buf.begin(), buf.begin() + n}; }
+};
+
+TEST_F(RenderFixture, DefaultBlock) {
+  Build(256, {{1, 50}});
+  s.FillWaveBuf(s.WaveBuf1);
+  const PAudio& b = s.WaveBuf1;
+  EXPECT_EQ(Head(b, 8), (std::vector<int>{0, 598, 1195, 1791, 2385, 2975, 3562, 4143}));
+  EXPECT_EQ(b[43], 16383);
+  EXPECT_EQ(b[86], 0);
+  EXPECT_EQ(b[129], -16383);
+  EXPECT_EQ(b[171], -598);
+  EXPECT_EQ(b[172], 0);
+  EXPECT_EQ(b[173], 598);
+  EXPECT_EQ((std::vector<int>{b[17197], b[17198], b[17199]}), (std::vector<int>{-1791, -1195, -598}));
+  EXPECT_EQ(s.DelayFactor, 0);
+  EXPECT_EQ(*std::max_element(b.begin(), b.end()), 16383);
+  EXPECT_EQ(*std::min_element(b.begin(), b.end()), -16383);
+}
+
+TEST_F(RenderFixture, BlockFromAnyPhaseIsTheTableReadInALoop) {
+  Build(256, {{1, 50}, {3, 80}, {-1, 20}});
+  for (int start : {0, 1, 170, 171}) {
+    s.DelayFactor = start;
+    s.FillWaveBuf(s.WaveBuf2);
+    for (int n = 0; n < 17200; ++n) {
+      const double entry = s.SynthTab[static_cast<std::size_t>((start + n) % 172)];
+      ASSERT_EQ(s.WaveBuf2[n], static_cast<int16_t>(static_cast<long double>(entry) * 32767.0f));
+    }
+    EXPECT_EQ(s.DelayFactor, start);
+  }
+  s.DelayFactor = 170;
+  Build(256, {{1, 50}});
+  s.FillWaveBuf(s.WaveBuf1);
+  EXPECT_EQ(Head(s.WaveBuf1, 4), (std::vector<int>{-1195, -598, 0, 598}));
+  EXPECT_EQ(s.DelayFactor, 170);
+}
+
+TEST_F(RenderFixture, SilentTableGivesSilence) {
+  Build(256, {});
+  s.FillWaveBuf(s.WaveBuf1);
+  EXPECT_EQ(s.WaveBuf1, PAudio(17200, 0));
+}
+
+TEST_F(RenderFixture, ConsecutiveBlocksJoinWithoutASeam) {
+  Build(1280, {{1, 50}});
+  s.FillWaveBuf(s.WaveBuf1);
+  EXPECT_EQ(Head(s.WaveBuf1, 5), (std::vector<int>{0, 3023, 5943, 8661, 11084}));
+  EXPECT_EQ(s.DelayFactor, 30);
+  s.FillWaveBuf(s.WaveBuf2);
+  EXPECT_EQ(Head(s.WaveBuf2, 3), (std::vector<int>{-11084, -8661, -5943}));
+  EXPECT_EQ(s.DelayFactor, 26);
+  // The second block's first sample follows the first block's last one in the table.
+  EXPECT_EQ(s.WaveBuf2[0], s.WaveBuf1[17200 - 34]);
+}
+
+TEST_F(RenderFixture, DelayFactorAdvancesByTheBlockModuloThePeriod) {
+  const struct {
+    int freq;
+    int start;
+    int after;
+  } cases[] = {{256, 0, 0}, {256, 100, 100}, {300, 0, 1}, {300, 146, 0}, {1280, 0, 30}, {1280, 30, 26}};
+  for (auto c : cases) {
+    Build(c.freq, {{1, 50}});
+    s.DelayFactor = c.start;
+    s.FillWaveBuf(s.WaveBuf1);
+    EXPECT_EQ(s.DelayFactor, c.after) << c.freq << " from " << c.start;
+  }
+}
+
+TEST_F(RenderFixture, IndexLeftBehindByALongerTableStartsAtZero) {
+  Build(256, {{1, 50}});
+  s.DelayFactor = 100;
+  Build(1280, {{1, 50}});
+  EXPECT_EQ(s.DelayFactor, 100);
+  s.FillWaveBuf(s.WaveBuf1);
+  EXPECT_EQ(Head(s.WaveBuf1, 3), (std::vector<int>{0, 3023, 5943}));
+  EXPECT_EQ(s.DelayFactor, 30);
+}
+
+TEST_F(RenderFixture, HalfBaseArchIsNeverNegative) {
+  Build(256, {{-1, 100}});
+  s.FillWaveBuf(s.WaveBuf1);
+  EXPECT_EQ(Head(s.WaveBuf1, 4), (std::vector<int>{0, 299, 598, 897}));
+  EXPECT_EQ(*std::min_element(s.WaveBuf1.begin(), s.WaveBuf1.end()), 0);
+  EXPECT_EQ(*std::max_element(s.WaveBuf1.begin(), s.WaveBuf1.end()), 16383);
+}
+
+TEST_F(RenderFixture, OneAndAHalfTimesSamples) {
+  Build(256, {{0, 50}});
+  s.FillWaveBuf(s.WaveBuf1);
+  EXPECT_EQ(s.WaveBuf1[1], 897);
+  EXPECT_EQ(s.WaveBuf1[29], 16380);
+  EXPECT_EQ(s.WaveBuf1[43], 11584);
+  EXPECT_EQ(s.WaveBuf1[86], -16383);
+}
+
+}  // namespace

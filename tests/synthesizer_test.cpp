@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+#include "synthesizer.h"
+
+namespace {
+
+using Levels = std::initializer_list<std::pair<int, int>>;
+
+Synthesizer Built(int baseFreq, Levels levels) {
+  Synthesizer s(256, 160);
+  s.Amp.Fill(0);
+  for (auto [index, level] : levels) s.Amp[index] = level;
+  s.BaseFreq = baseFreq;
+  s.BuildSynthTab();
+  return s;
+}
+
+// Worked values are quoted to 15 significant digits.
+void ExpectClose(double expected, double actual) {
+  EXPECT_NEAR(expected, actual, std::fabs(expected) * 1e-14 + 1e-16);
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(SynthesizerState, DefaultsAndFormatRecord) {
+  Synthesizer s(256, 160);
+  EXPECT_EQ(s.Volume, 0.5);
+  EXPECT_EQ(s.SamplingRate, 44100);
+  EXPECT_EQ(s.MaxWaveBufSize, 17200);
+  EXPECT_EQ(s.MinFreq, 256);
+  EXPECT_EQ(s.BaseFreq, 256);
+  EXPECT_EQ(s.DelayFactor, 0);
+  for (int i = -1; i <= 8; ++i) EXPECT_EQ(s.Amp[i], i == 1 ? 50 : 0) << i;
+  EXPECT_EQ(s.WaveBuf1, PAudio(17200, 0));
+  EXPECT_EQ(s.WaveBuf2, PAudio(17200, 0));
+  EXPECT_EQ(s.Points, std::vector<TPoint>(256));
+
+  const unsigned char expected[18] = {1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0,
+                                      2, 0, 16, 0, 0,    0};
+  ASSERT_EQ(sizeof s.FWaveFmt, 18u);
+  EXPECT_EQ(std::memcmp(&s.FWaveFmt, expected, 18), 0);
+}
+
+TEST(BuildSynthTab, DefaultTable) {
+  Synthesizer s = Built(256, {{1, 50}});
+  ASSERT_EQ(s.CycleCount, 172);
+  ASSERT_EQ(s.SynthTab.size(), 172u);
+  EXPECT_EQ(s.SynthTab[0], 0.0);
+  ExpectClose(0.0182610115288294, s.SynthTab[1]);
+  ExpectClose(0.0364976573304538, s.SynthTab[2]);
+  ExpectClose(0.0546856041889372, s.SynthTab[3]);
+  EXPECT_EQ(s.SynthTab[43], 0.5);
+  EXPECT_EQ(s.SynthTab[129], -0.5);
+  ExpectClose(-0.0182610115288294, s.SynthTab[171]);
+  EXPECT_LT(std::fabs(s.SynthTab[86]), 1e-15);
+  for (int i = 0; i < 172; ++i) EXPECT_NEAR(0.5 * std::sin(2 * M_PI * i / 172), s.SynthTab[i], 1e-15);
+}
+
+TEST(BuildSynthTab, AllLevelsZeroLeavesTheTableZero) {
+  Synthesizer s = Built(256, {});
+  ASSERT_EQ(s.SynthTab.size(), 172u);
+  for (double v : s.SynthTab) EXPECT_TRUE(SameBits(v, 0.0));
+}
+
+TEST(BuildSynthTab, HighestBaseFrequency) {
+  Synthesizer s = Built(1280, {{1, 50}});
+  ASSERT_EQ(s.CycleCount, 34);
+  for (int i : {8, 9}) EXPECT_EQ(s.SynthTab[i], 0.5) << i;
+  for (int i : {25, 26}) EXPECT_EQ(s.SynthTab[i], -0.5) << i;
+  ExpectClose(0.092268359463302, s.SynthTab[1]);
+  // Entry 1 was 50 sin(w) before the division by the maximum 49.7867088147517.
+  ExpectClose(49.7867088147517, 0.5 * 50 * std::sin(2 * M_PI / 34) / s.SynthTab[1]);
+}
+
+TEST(BuildSynthTab, CycleCountFollowsBaseFrequency) {
+  const std::pair<int, int> cases[] = {{256, 172}, {257, 171}, {300, 147},
+                                       {441, 100}, {1225, 36}, {1280, 34}};
+  for (auto [freq, count] : cases) EXPECT_EQ(Built(freq, {{1, 50}}).CycleCount, count) << freq;
+}
+
+TEST(BuildSynthTab, LevelScaleDoesNotChangeTheTable) {
+  const auto fifty = Built(256, {{1, 50}}).SynthTab;
+  const auto hundred = Built(256, {{1, 100}}).SynthTab;
+  const auto one = Built(256, {{1, 1}}).SynthTab;
+  ASSERT_EQ(fifty.size(), hundred.size());
+  for (std::size_t i = 0; i < fifty.size(); ++i) {
+    EXPECT_TRUE(SameBits(fifty[i], hundred[i])) << i;
+    EXPECT_NEAR(fifty[i], one[i], 1e-15) << i;
+  }
+}
+
+TEST(BuildSynthTab, HalfBaseTermIsAnArch) {
+  Synthesizer s = Built(256, {{-1, 100}});
+  for (double v : s.SynthTab) EXPECT_GE(v, 0.0);
+  EXPECT_EQ(s.SynthTab[86], 0.5);
+  ExpectClose(0.499916599090568, s.SynthTab[85]);
+  ExpectClose(0.499916599090568, s.SynthTab[87]);
+  ExpectClose(0.353553390593274, s.SynthTab[43]);
+  ExpectClose(0.00913202900346237, s.SynthTab[171]);
+}
+
+TEST(BuildSynthTab, OneAndAHalfTimesTerm) {
+  Synthesizer s = Built(256, {{0, 50}});
+  EXPECT_EQ(s.SynthTab[86], -0.5);
+  for (int i = 0; i < 172; ++i) {
+    if (i != 86) {
+      EXPECT_LT(std::fabs(s.SynthTab[i]), 0.5) << i;
+    }
+  }
+  ExpectClose(0.0273839021143218, s.SynthTab[1]);
+  ExpectClose(0.499916599090568, s.SynthTab[29]);
+  ExpectClose(0.353553390593274, s.SynthTab[43]);
+  // It is not the base term.
+  EXPECT_NE(s.SynthTab, Built(256, {{1, 50}}).SynthTab);
+}
+
+TEST(BuildSynthTab, MixedLevels) {
+  Synthesizer half = Built(256, {{-1, 50}, {1, 50}});
+  EXPECT_EQ(half.SynthTab[51], 0.5);
+  ExpectClose(-0.104823287197047, half.SynthTab[141]);
+  EXPECT_EQ(*std::min_element(half.SynthTab.begin(), half.SynthTab.end()), half.SynthTab[141]);
+  EXPECT_EQ(*std::max_element(half.SynthTab.begin(), half.SynthTab.end()), 0.5);
+
+  Synthesizer third = Built(256, {{1, 50}, {3, 80}});
+  EXPECT_EQ(third.SynthTab[16], 0.5);
+  EXPECT_EQ(third.SynthTab[102], -0.5);
+  ExpectClose(-0.141166318325298, third.SynthTab[43]);
+  ExpectClose(0.418835367546838, third.SynthTab[10]);
+  // Entry 43's sum is exactly -30, so the maximum is 30 × 0.5 / 0.141166318325298.
+  ExpectClose(106.25764118488, 15 / -third.SynthTab[43]);
+}
+
+TEST(BuildSynthTab, InvariantsOverEveryBaseFrequency) {
+  const Levels sets[] = {
+      {{1, 50}},
+      {{-1, 100}},
+      {{0, 37}, {5, 100}},
+      {{-1, 1}, {0, 2}, {1, 3}, {2, 4}, {3, 5}, {4, 6}, {5, 7}, {6, 8}, {7, 9}, {8, 10}},
+      {{-1, 100}, {0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}, {5, 100}, {6, 100}, {7, 100},
+       {8, 100}},
+      {},
+  };
+  Synthesizer s(256, 160);
+  for (const Levels& set : sets) {
+    s.Amp.Fill(0);
+    bool silent = true;
+    for (auto [index, level] : set) {
+      s.Amp[index] = level;
+      silent = silent && level == 0;
+    }
+    for (int freq = 256; freq <= 1280; ++freq) {
+      s.BaseFreq = freq;
+      s.BuildSynthTab();
+      ASSERT_EQ(s.CycleCount, 44100 / freq);
+      ASSERT_EQ(s.SynthTab.size(), static_cast<std::size_t>(s.CycleCount));
+      bool peak = false;
+      for (double v : s.SynthTab) {
+        ASSERT_LE(std::fabs(v), 0.5) << freq;
+        if (silent) {
+          ASSERT_EQ(v, 0.0);
+        }
+        peak = peak || std::fabs(v) == 0.5;
+      }
+      ASSERT_EQ(peak, !silent) << freq;
+    }
+  }
+}
+
+TEST(BuildSynthTab, CallsAfterBuildOnceTheTraceIsComplete) {
+  Synthesizer s(256, 160);
+  int calls = 0;
+  s.AfterBuild = [&] {
+    ++calls;
+    EXPECT_EQ(s.Points[43].Y, 40);
+  };
+  s.DelayFactor = 99;
+  s.BuildSynthTab();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(s.DelayFactor, 99);
+}
+
+}  // namespace

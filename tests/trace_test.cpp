@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "synthesizer.h"
+
+namespace {
+
+Synthesizer Built(int freq, std::initializer_list<std::pair<int, int>> levels, int width = 256,
+                  int height = 160) {
+  Synthesizer s(width, height);
+  s.Amp.Fill(0);
+  for (auto [index, level] : levels) s.Amp[index] = level;
+  s.BaseFreq = freq;
+  s.BuildSynthTab();
+  return s;
+}
+
+struct RowCase {
+  int freq;
+  std::vector<std::pair<int, int>> levels;
+  std::vector<std::pair<int, int>> columnRows;
+};
+
+TEST(TracePoints, RowsOfTheWorkedExamples) {
+  const RowCase cases[] = {
+      {256,
+       {{1, 50}},
+       {{0, 80}, {1, 79}, {2, 77}, {3, 76}, {43, 40}, {86, 80}, {129, 120}, {171, 81}, {172, 80},
+        {173, 79}, {255, 76}}},
+      {1280,
+       {{1, 50}},
+       {{8, 40}, {9, 40}, {25, 120}, {26, 120}, {33, 87}, {0, 80}, {17, 80}, {34, 80}, {42, 40},
+        {255, 80}}},
+      {256,
+       {{-1, 100}},
+       {{0, 80}, {43, 52}, {86, 40}, {129, 52}, {171, 79}, {172, 80}}},
+      {256, {{-1, 50}, {1, 50}}, {{51, 40}, {141, 88}}},
+      {256, {{1, 50}, {3, 80}}, {{10, 46}, {16, 40}, {43, 91}, {102, 120}}},
+      {256, {{0, 50}}, {{29, 40}, {86, 120}}},
+  };
+  for (const RowCase& c : cases) {
+    Synthesizer s(256, 160);
+    s.Amp.Fill(0);
+    for (auto [index, level] : c.levels) s.Amp[index] = level;
+    s.BaseFreq = c.freq;
+    s.BuildSynthTab();
+    for (auto [column, row] : c.columnRows) {
+      EXPECT_EQ(s.Points[column].Y, row) << c.freq << " Hz, column " << column;
+    }
+    for (int x = 0; x < 256; ++x) ASSERT_EQ(s.Points[x].X, x);
+  }
+}
+
+TEST(TracePoints, RowRanges) {
+  auto rows = [](const Synthesizer& s) {
+    std::vector<int> r;
+    for (const TPoint& p : s.Points) r.push_back(p.Y);
+    return r;
+  };
+  const auto flat = rows(Built(256, {}));
+  EXPECT_TRUE(std::all_of(flat.begin(), flat.end(), [](int y) { return y == 80; }));
+  const auto sine = rows(Built(256, {{1, 50}}));
+  EXPECT_EQ(*std::min_element(sine.begin(), sine.end()), 40);
+  EXPECT_EQ(*std::max_element(sine.begin(), sine.end()), 120);
+  const auto arch = rows(Built(256, {{-1, 100}}));
+  EXPECT_EQ(*std::max_element(arch.begin(), arch.end()), 80);
+  const auto mixed = rows(Built(256, {{-1, 50}, {1, 50}}));
+  EXPECT_EQ(*std::min_element(mixed.begin(), mixed.end()), 40);
+  EXPECT_EQ(*std::max_element(mixed.begin(), mixed.end()), 88);
+}
+
+TEST(TracePoints, ScaledArea) {
+  // At 1.5 times the design density the area is 384 × 240 and the trace has 384 points.
+  Synthesizer s = Built(256, {{1, 50}}, 384, 240);
+  ASSERT_EQ(s.Points.size(), 384u);
+  EXPECT_EQ(s.Points[43].Y, 60);
+  EXPECT_EQ(s.Points[129].Y, 180);
+  EXPECT_EQ(s.Points[383].X, 383);
+}
+
+TEST(TracePoints, AreaWiderThanThePointsLeavesTheArrayAlone) {
+  Synthesizer s(256, 160);
+  s.SetTraceArea(384, 240);  // the density changed after creation
+  s.BuildSynthTab();
+  ASSERT_EQ(s.Points.size(), 256u);
+  EXPECT_EQ(s.Points[255].X, 255);
+  EXPECT_EQ(s.Points[43].Y, 60);
+
+  const TPoint previous = s.Points[255];
+  s.SetTraceArea(200, 160);  // narrower: the columns beyond keep their previous points
+  s.Amp[1] = 0;
+  s.BuildSynthTab();
+  EXPECT_EQ(s.Points[199].Y, 80);
+  EXPECT_EQ(s.Points[255], previous);
+  EXPECT_NE(previous.Y, 80);
+}
+
+TEST(TracePoints, HalfRowsRoundToEven) {
+  // Height 161 gives h = 80; height 3 gives h = 1, where ±0.5 land exactly on row halves.
+  Synthesizer s = Built(256, {{1, 50}}, 256, 3);
+  EXPECT_EQ(s.Points[43].Y, 0);   // 1 × 0.5 = 0.5 rounds to 0
+  EXPECT_EQ(s.Points[129].Y, 2);  // 1 × 1.5 = 1.5 rounds to 2
+  EXPECT_EQ(s.Points[0].Y, 1);
+}
+
+}  // namespace
