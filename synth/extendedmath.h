@@ -23,7 +23,9 @@ inline Extended Sine(Extended x) {
 }
 
 // Truncation toward zero; a C++ conversion truncates whatever the rounding mode is.
-inline int32_t Truncate(Extended x) { return static_cast<int32_t>(x); }
+inline int32_t Truncate(Extended x) {
+  return static_cast<int32_t>(x);
+}
 
 // Round to nearest, ties to even, without relying on the current rounding mode.
 inline int32_t RoundHalfEven(Extended x) {

@@ -105,8 +105,8 @@ void Synthesizer::ComputeTracePoints() {
   for (int x = 0; x < columns; ++x) {
     TPoint& point = Points[static_cast<std::size_t>(x)];
     point.X = x;
-    point.Y =
-        extmath::RoundHalfEven(h * (1 - static_cast<Extended>(SynthTab[static_cast<std::size_t>(k)])));
+    point.Y = extmath::RoundHalfEven(
+        h * (1 - static_cast<Extended>(SynthTab[static_cast<std::size_t>(k)])));
     if (++k == CycleCount) k = 0;
   }
 }

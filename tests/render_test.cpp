@@ -29,7 +29,8 @@ TEST_F(RenderFixture, DefaultBlock) {
   EXPECT_EQ(b[171], -598);
   EXPECT_EQ(b[172], 0);
   EXPECT_EQ(b[173], 598);
-  EXPECT_EQ((std::vector<int>{b[17197], b[17198], b[17199]}), (std::vector<int>{-1791, -1195, -598}));
+  EXPECT_EQ((std::vector<int>{b[17197], b[17198], b[17199]}),
+            (std::vector<int>{-1791, -1195, -598}));
   EXPECT_EQ(s.DelayFactor, 0);
   EXPECT_EQ(*std::max_element(b.begin(), b.end()), 16383);
   EXPECT_EQ(*std::min_element(b.begin(), b.end()), -16383);
@@ -76,7 +77,8 @@ TEST_F(RenderFixture, DelayFactorAdvancesByTheBlockModuloThePeriod) {
     int freq;
     int start;
     int after;
-  } cases[] = {{256, 0, 0}, {256, 100, 100}, {300, 0, 1}, {300, 146, 0}, {1280, 0, 30}, {1280, 30, 26}};
+  } cases[] = {{256, 0, 0},   {256, 100, 100}, {300, 0, 1},
+               {300, 146, 0}, {1280, 0, 30},   {1280, 30, 26}};
   for (auto c : cases) {
     Build(c.freq, {{1, 50}});
     s.DelayFactor = c.start;

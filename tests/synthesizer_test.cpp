@@ -1,11 +1,11 @@
+#include "synthesizer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
-
-#include "synthesizer.h"
 
 namespace {
 
@@ -25,7 +25,9 @@ void ExpectClose(double expected, double actual) {
   EXPECT_NEAR(expected, actual, std::fabs(expected) * 1e-14 + 1e-16);
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 TEST(SynthesizerState, DefaultsAndFormatRecord) {
   Synthesizer s(256, 160);
@@ -40,8 +42,8 @@ TEST(SynthesizerState, DefaultsAndFormatRecord) {
   EXPECT_EQ(s.WaveBuf2, PAudio(17200, 0));
   EXPECT_EQ(s.Points, std::vector<TPoint>(256));
 
-  const unsigned char expected[18] = {1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0,
-                                      2, 0, 16, 0, 0,    0};
+  const unsigned char expected[18] = {1,    0,    1, 0, 0x44, 0xAC, 0, 0, 0x88,
+                                      0x58, 0x01, 0, 2, 0,    16,   0, 0, 0};
   ASSERT_EQ(sizeof s.FWaveFmt, 18u);
   EXPECT_EQ(std::memcmp(&s.FWaveFmt, expected, 18), 0);
 }
@@ -58,7 +60,8 @@ TEST(BuildSynthTab, DefaultTable) {
   EXPECT_EQ(s.SynthTab[129], -0.5);
   ExpectClose(-0.0182610115288294, s.SynthTab[171]);
   EXPECT_LT(std::fabs(s.SynthTab[86]), 1e-15);
-  for (int i = 0; i < 172; ++i) EXPECT_NEAR(0.5 * std::sin(2 * M_PI * i / 172), s.SynthTab[i], 1e-15);
+  for (int i = 0; i < 172; ++i)
+    EXPECT_NEAR(0.5 * std::sin(2 * M_PI * i / 172), s.SynthTab[i], 1e-15);
 }
 
 TEST(BuildSynthTab, AllLevelsZeroLeavesTheTableZero) {
@@ -141,7 +144,15 @@ TEST(BuildSynthTab, InvariantsOverEveryBaseFrequency) {
       {{-1, 100}},
       {{0, 37}, {5, 100}},
       {{-1, 1}, {0, 2}, {1, 3}, {2, 4}, {3, 5}, {4, 6}, {5, 7}, {6, 8}, {7, 9}, {8, 10}},
-      {{-1, 100}, {0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}, {5, 100}, {6, 100}, {7, 100},
+      {{-1, 100},
+       {0, 100},
+       {1, 100},
+       {2, 100},
+       {3, 100},
+       {4, 100},
+       {5, 100},
+       {6, 100},
+       {7, 100},
        {8, 100}},
       {},
   };

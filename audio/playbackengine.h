@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+
+#include "messagequeue.h"
+#include "playbackview.h"
+#include "synthesizer.h"
+#include "waveout.h"
+
+// Plays the synthesizer's table endlessly through two headers that take turns with the device,
+// driven by the device's notifications on the GUI thread.
+class PlaybackEngine : public MessageTarget {
+ public:
+  PlaybackEngine(Synthesizer& synth, WaveOut& device, MessageQueue& queue, PlaybackView& view);
+  ~PlaybackEngine() override;
+
+  void PlayBtnClick();
+  void StartSound();
+  // Returns once the device is closed (or, for a device that stops answering, after at most one
+  // second, having closed it itself). User input that arrives meanwhile waits until it returns.
+  void StopSound();
+  void QueueWaveBuf(PWaveHdr header);
+
+  void MMWomOpen(TMessage& message);
+  void MMWomDone(TMessage& message);
+  void MMWomClose(TMessage& message);
+  void Dispatch(TMessage& message) override;
+
+  // The device steps of the window's close and destruction.
+  void FormClose();
+  void FormDestroy();
+
+  bool Playing = false;
+  bool ShutOff = false;
+  bool Closed = false;
+  HWAVEOUT FWaveOut = 0;
+  PWaveHdr FWaveHdr1 = nullptr;
+  PWaveHdr FWaveHdr2 = nullptr;
+
+ private:
+  Synthesizer& synth_;
+  WaveOut& device_;
+  MessageQueue& queue_;
+  PlaybackView& view_;
+  std::unique_ptr<wavehdr_tag> header1_;
+  std::unique_ptr<wavehdr_tag> header2_;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+// The program's wave-output layer: a small device contract in the shape of the classic
+// waveform-audio calls. Every call answers with a status code (0 = success) and never throws.
+// Notifications (open, done, close) are queued to a MessageTarget on the GUI thread through a
+// MessageQueue: never inside the call that causes them, in the order queued.
+
+#include <cstdint>
+
+#include "synthtypes.h"
+
+using HWAVEOUT = intptr_t;  // 0 = no device
+using MMRESULT = uint32_t;
+
+inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
+inline constexpr MMRESULT MMSYSERR_ERROR = 1;
+inline constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
+inline constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
+inline constexpr MMRESULT MMSYSERR_NODRIVER = 6;
+inline constexpr MMRESULT MMSYSERR_NOMEM = 7;
+inline constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
+inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+inline constexpr MMRESULT WAVERR_BADFORMAT = 32;
+inline constexpr MMRESULT WAVERR_STILLPLAYING = 33;
+inline constexpr MMRESULT WAVERR_UNPREPARED = 34;
+
+inline constexpr uint32_t MM_WOM_OPEN = 0x3BB;
+inline constexpr uint32_t MM_WOM_CLOSE = 0x3BC;
+inline constexpr uint32_t MM_WOM_DONE = 0x3BD;
+
+inline constexpr uint32_t CALLBACK_WINDOW = 0x10000;
+
+inline constexpr uint32_t WHDR_DONE = 0x01;
+inline constexpr uint32_t WHDR_PREPARED = 0x02;
+inline constexpr uint32_t WHDR_INQUEUE = 0x10;
+
+// The buffer header exchanged with the device; every call that takes one passes its size.
+struct wavehdr_tag {
+  char* lpData;
+  uint32_t dwBufferLength;
+  uint32_t dwBytesRecorded;
+  uintptr_t dwUser;
+  uint32_t dwFlags;
+  uint32_t dwLoops;
+  wavehdr_tag* lpNext;
+  uintptr_t reserved;
+};
+using PWaveHdr = wavehdr_tag*;
+inline constexpr uint32_t kWaveHdrSize = sizeof(wavehdr_tag);
+
+// A notification as its target receives it: the message number, the device handle in WParam and,
+// for MM_WOM_DONE, the address of the header that came back in LParam.
+struct TMessage {
+  uint32_t Msg = 0;
+  uintptr_t WParam = 0;
+  intptr_t LParam = 0;
+  intptr_t Result = 0;
+};
+
+// Receives device notifications on the GUI thread and dispatches them by message number.
+class MessageTarget {
+ public:
+  virtual ~MessageTarget() = default;
+  virtual void Dispatch(TMessage& message) = 0;
+};
+
+class WaveOut {
+ public:
+  virtual ~WaveOut() = default;
+  // deviceId 0 is the system's default output; fdwOpen must be CALLBACK_WINDOW. On success the
+  // handle is stored in *phwo and MM_WOM_OPEN is queued to target before the call returns.
+  virtual MMRESULT waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEFORMATEX* format,
+                               MessageTarget* target, uintptr_t instance, uint32_t fdwOpen) = 0;
+  virtual MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) = 0;
+  virtual MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) = 0;
+  // Queues a prepared header behind those already written; MM_WOM_DONE follows once it has played.
+  virtual MMRESULT waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) = 0;
+  // Stops at once and gives back every header still held, each with its own MM_WOM_DONE.
+  virtual MMRESULT waveOutReset(HWAVEOUT hwo) = 0;
+  // Refused with WAVERR_STILLPLAYING while headers are held; otherwise closes the device, queues
+  // MM_WOM_CLOSE and invalidates the handle.
+  virtual MMRESULT waveOutClose(HWAVEOUT hwo) = 0;
+};
