@@ -10,6 +10,9 @@ struct SaveDialogSettings {
   std::string filterPattern = "*.wav";
   std::string defaultSuffix = "wav";
   bool confirmOverwrite = false;
+
+  // The path with "." + defaultSuffix appended when its file name has no extension, else as it is.
+  std::string WithDefaultSuffix(const std::string& path) const;
 };
 
 // What the save command needs of the window and the playback engine.
