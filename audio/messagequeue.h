@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "waveout.h"
 
@@ -21,10 +25,17 @@ class MessageQueue : public QObject {
   bool HasPending() const { return !pending_.empty(); }
   // Delivers what is waiting now, in order (also re-entrantly from inside a handler).
   void DeliverPending();
+  // Drops what is waiting for a target that is going away.
+  void Forget(MessageTarget* target);
 
   // Runs the event loop, user input held back, until done() is true or the deadline passes;
-  // sleeps while nothing happens. Returns done().
+  // sleeps while nothing happens. Returns done(). Input events that reach the application while
+  // the wait runs (posted or sent ones; the window system's own stay queued there) are kept and
+  // posted again, in their order, when the outermost wait returns.
   bool WaitUntil(const std::function<bool()>& done, QDeadlineTimer deadline);
+
+  // True while a wait holds input back at the current event-loop level.
+  bool HoldingInput() const;
 
  protected:
   bool event(QEvent* event) override;
@@ -35,6 +46,15 @@ class MessageQueue : public QObject {
     MessageTarget* target;
     TMessage message;
   };
+  struct HeldInput {
+    QPointer<QObject> receiver;
+    std::unique_ptr<QEvent> event;
+  };
+  void ReleaseHeldInput();
+
   std::deque<Entry> pending_;
   bool wakePosted_ = false;
+  int waitDepth_ = 0;
+  int waitLoopLevel_ = 0;
+  std::vector<HeldInput> held_;
 };

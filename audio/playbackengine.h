@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "messagequeue.h"
@@ -30,6 +31,11 @@ class PlaybackEngine : public MessageTarget {
   void FormClose();
   void FormDestroy();
 
+  // How long a stop waits for the device before closing it itself; at most one second.
+  void SetStopBound(std::chrono::milliseconds bound);
+  std::chrono::milliseconds StopBound() const { return stopBound_; }
+  static constexpr std::chrono::milliseconds kMaxStopBound{1000};
+
   bool Playing = false;
   bool ShutOff = false;
   bool Closed = false;
@@ -44,4 +50,9 @@ class PlaybackEngine : public MessageTarget {
   PlaybackView& view_;
   std::unique_ptr<wavehdr_tag> header1_;
   std::unique_ptr<wavehdr_tag> header2_;
+  std::chrono::milliseconds stopBound_ = kMaxStopBound;
+  bool destroyed_ = false;
+
+  PAudio* BufferOf(PWaveHdr header);
+  void CloseAbandoned();
 };

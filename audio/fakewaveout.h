@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "messagequeue.h"
+#include "waveout.h"
+
+// A deterministic device for tests. It records every call with its arguments and its result,
+// plays a queued header to its end only when told to, and can be switched to fail in the ways a
+// real device does. Notifications go through the MessageQueue like a real device's.
+class FakeWaveOut : public WaveOut {
+ public:
+  enum class Op { Open, Prepare, Unprepare, Write, Reset, Close };
+
+  struct Call {
+    Op op;
+    HWAVEOUT handle = 0;  // for Open: the handle stored, 0 when the open failed
+    PWaveHdr header = nullptr;
+    uint32_t size = 0;
+    uint32_t deviceId = 0;
+    tWAVEFORMATEX format{};
+    MessageTarget* target = nullptr;
+    uintptr_t instance = 0;
+    uint32_t flags = 0;
+    // For Write: a hash of the bytes the header designated at the moment of the call.
+    uint64_t dataHash = 0;
+    MMRESULT result = MMSYSERR_NOERROR;
+  };
+
+  explicit FakeWaveOut(MessageQueue& queue);
+
+  MMRESULT waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEFORMATEX* format,
+                       MessageTarget* target, uintptr_t instance, uint32_t fdwOpen) override;
+  MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) override;
+  MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) override;
+  MMRESULT waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) override;
+  MMRESULT waveOutReset(HWAVEOUT hwo) override;
+  MMRESULT waveOutClose(HWAVEOUT hwo) override;
+
+  // The newest device that is still open plays its oldest queued header to the end and queues
+  // its done notification. False when there is none to play (or headers are kept).
+  bool PlayOldest();
+  // A device that stopped answering wakes up: it gives back every header it still holds, each
+  // with a done notification, as a late device would.
+  bool ReturnHeld(HWAVEOUT handle);
+
+  bool IsOpen(HWAVEOUT handle) const;
+  std::size_t HeldBy(HWAVEOUT handle) const;
+  std::vector<PWaveHdr> QueueOf(HWAVEOUT handle) const;
+  // The handle of the newest device that is still open, or 0.
+  HWAVEOUT Current() const;
+  std::vector<HWAVEOUT> OpenHandles() const;
+  std::size_t CountOf(Op op) const;
+  static uint64_t HashOf(const char* data, std::size_t bytes);
+
+  // Failure switches.
+  bool FailOpen = false;
+  // Fail the prepare call with this ordinal (1 = the first prepare after an open, 2 = the
+  // second); 0 fails none.
+  int FailPrepareOf = 0;
+  bool RefuseWrites = false;
+  // The device never gives headers back: neither playing them to the end nor on a reset, so it
+  // can never be closed either.
+  bool KeepHeaders = false;
+
+  std::vector<Call> Calls;
+
+ private:
+  struct Device {
+    MessageTarget* target = nullptr;
+    std::deque<PWaveHdr> queue;
+    int prepares = 0;
+  };
+  Device* Find(HWAVEOUT handle);
+  const Device* Find(HWAVEOUT handle) const;
+  void GiveBack(HWAVEOUT handle, Device& device, PWaveHdr header);
+
+  MessageQueue& queue_;
+  std::map<HWAVEOUT, Device> open_;
+  HWAVEOUT nextHandle_ = 0x1000;
+};

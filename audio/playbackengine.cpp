@@ -1,0 +1,169 @@
+#include "playbackengine.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+const QString kStartCaption = QStringLiteral("Start");
+const QString kStopCaption = QStringLiteral("Stop");
+const QString kOpenWarning = QStringLiteral("ウエーブフォームオーディオが開けません");
+const QString kPrepareWarning = QStringLiteral("Error: WaveOutPrepareHeader");
+}  // namespace
+
+PlaybackEngine::PlaybackEngine(Synthesizer& synth, WaveOut& device, MessageQueue& queue,
+                               PlaybackView& view)
+    : synth_(synth),
+      device_(device),
+      queue_(queue),
+      view_(view),
+      header1_(std::make_unique<wavehdr_tag>()),
+      header2_(std::make_unique<wavehdr_tag>()) {
+  FWaveHdr1 = header1_.get();
+  FWaveHdr2 = header2_.get();
+}
+
+PlaybackEngine::~PlaybackEngine() {
+  if (!destroyed_) FormDestroy();
+  queue_.Forget(this);
+}
+
+void PlaybackEngine::SetStopBound(std::chrono::milliseconds bound) {
+  stopBound_ = std::clamp(bound, std::chrono::milliseconds{0}, kMaxStopBound);
+}
+
+void PlaybackEngine::PlayBtnClick() {
+  if (Playing) {
+    StopSound();
+  } else {
+    StartSound();
+  }
+}
+
+void PlaybackEngine::StartSound() {
+  if (Playing) StopSound();
+  view_.SetPlayCaption(kStopCaption);
+  if (device_.waveOutOpen(&FWaveOut, 0, &synth_.FWaveFmt, this, 0, CALLBACK_WINDOW) !=
+      MMSYSERR_NOERROR) {
+    view_.SetPlayCaption(kStartCaption);
+    view_.ShowWarning(kOpenWarning);
+    return;
+  }
+  // Set after the open: its notification is handled only later, from the queue.
+  ShutOff = false;
+  Playing = true;
+}
+
+void PlaybackEngine::StopSound() {
+  if (!Playing) return;
+  view_.SetPlayCaption(kStartCaption);
+  device_.waveOutReset(FWaveOut);
+  // Set after the reset: the notifications it causes are handled only in the wait below.
+  Playing = false;
+  ShutOff = true;
+  Closed = false;
+  const bool closed =
+      queue_.WaitUntil([this] { return Closed; }, QDeadlineTimer(stopBound_, Qt::PreciseTimer));
+  if (!closed) CloseAbandoned();
+}
+
+// A device that holds no header and has no done notification waiting never closes on its own
+// (refused writes, a device that stopped giving headers back, a sound server that went away).
+// The stop closes it here and leaves what a normal stop leaves; whatever that device still
+// sends later carries a handle the engine no longer holds.
+void PlaybackEngine::CloseAbandoned() {
+  device_.waveOutReset(FWaveOut);
+  device_.waveOutClose(FWaveOut);
+  device_.waveOutUnprepareHeader(FWaveOut, FWaveHdr1, kWaveHdrSize);
+  device_.waveOutUnprepareHeader(FWaveOut, FWaveHdr2, kWaveHdrSize);
+  FWaveOut = 0;
+  ShutOff = true;
+  Closed = true;
+}
+
+PAudio* PlaybackEngine::BufferOf(PWaveHdr header) {
+  if (header == nullptr || (header != FWaveHdr1 && header != FWaveHdr2)) return nullptr;
+  const auto* data = reinterpret_cast<const int16_t*>(header->lpData);
+  if (data == synth_.WaveBuf1.data()) return &synth_.WaveBuf1;
+  if (data == synth_.WaveBuf2.data()) return &synth_.WaveBuf2;
+  return nullptr;
+}
+
+void PlaybackEngine::QueueWaveBuf(PWaveHdr header) {
+  PAudio* buffer = BufferOf(header);
+  if (buffer == nullptr) return;
+  // The block is complete before the device receives it.
+  synth_.FillWaveBuf(*buffer);
+  device_.waveOutWrite(FWaveOut, header, kWaveHdrSize);
+}
+
+void PlaybackEngine::MMWomOpen(TMessage& /*message*/) {
+  *FWaveHdr1 = wavehdr_tag{};
+  FWaveHdr1->lpData = reinterpret_cast<char*>(synth_.WaveBuf1.data());
+  FWaveHdr1->dwBufferLength = static_cast<uint32_t>(synth_.MaxWaveBufSize) * 2;
+  std::memcpy(FWaveHdr2, FWaveHdr1, sizeof(wavehdr_tag));
+  FWaveHdr2->lpData = reinterpret_cast<char*>(synth_.WaveBuf2.data());
+
+  if (device_.waveOutPrepareHeader(FWaveOut, FWaveHdr1, kWaveHdrSize) != MMSYSERR_NOERROR) {
+    view_.ShowWarning(kPrepareWarning);
+  }
+  Playing = true;
+  QueueWaveBuf(FWaveHdr1);
+  device_.waveOutPrepareHeader(FWaveOut, FWaveHdr2, kWaveHdrSize);
+  QueueWaveBuf(FWaveHdr2);
+}
+
+void PlaybackEngine::MMWomDone(TMessage& message) {
+  if (ShutOff) {
+    // The header that came back is not touched.
+    device_.waveOutReset(FWaveOut);
+    device_.waveOutClose(FWaveOut);
+    return;
+  }
+  QueueWaveBuf(reinterpret_cast<PWaveHdr>(message.LParam));
+}
+
+void PlaybackEngine::MMWomClose(TMessage& /*message*/) {
+  device_.waveOutUnprepareHeader(FWaveOut, FWaveHdr1, kWaveHdrSize);
+  device_.waveOutUnprepareHeader(FWaveOut, FWaveHdr2, kWaveHdrSize);
+  FWaveOut = 0;
+  Closed = true;
+}
+
+void PlaybackEngine::Dispatch(TMessage& message) {
+  if (destroyed_) return;
+  const auto handle = static_cast<HWAVEOUT>(message.WParam);
+  // A device given up on by a stop may still report; once another device is open, or for an
+  // open that is not the current device's, that would act on the wrong device.
+  if (message.Msg == MM_WOM_OPEN) {
+    if (handle == FWaveOut && FWaveOut != 0) MMWomOpen(message);
+    return;
+  }
+  if (FWaveOut != 0 && handle != FWaveOut) return;
+  switch (message.Msg) {
+    case MM_WOM_DONE:
+      MMWomDone(message);
+      break;
+    case MM_WOM_CLOSE:
+      MMWomClose(message);
+      break;
+    default:
+      break;
+  }
+}
+
+void PlaybackEngine::FormClose() {
+  StopSound();
+  ShutOff = true;
+}
+
+void PlaybackEngine::FormDestroy() {
+  if (destroyed_) return;
+  device_.waveOutReset(FWaveOut);
+  device_.waveOutClose(FWaveOut);
+  header1_.reset();
+  header2_.reset();
+  FWaveHdr1 = nullptr;
+  FWaveHdr2 = nullptr;
+  // Nothing that arrives from now on has headers to act on.
+  destroyed_ = true;
+}

@@ -1,0 +1,261 @@
+#include "sdlwaveout.h"
+
+#include <SDL.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <array>
+#include <cstring>
+
+#include "spscring.h"
+
+namespace {
+
+// Headers one device holds at a time: written and not yet handed back to the GUI thread. The
+// finished-header queue has the same capacity, so it can never overflow.
+constexpr std::size_t kMaxHeaders = 16;
+
+bool IsPlayableFormat(const tWAVEFORMATEX& format) {
+  return format.wFormatTag == WAVE_FORMAT_PCM && format.nChannels == 1 &&
+         format.nSamplesPerSec == 44100 && format.wBitsPerSample == 16 && format.nBlockAlign == 2 &&
+         format.nAvgBytesPerSec == 88200;
+}
+
+}  // namespace
+
+class SdlWaveOut::Device {
+ public:
+  struct Queued {
+    PWaveHdr header;
+    const char* data;
+    uint32_t length;
+    uint32_t position;
+  };
+
+  // Shared with the audio callback and touched only under SDL's device lock, which SDL holds
+  // around every callback.
+  std::array<Queued, kMaxHeaders> ring{};
+  std::size_t first = 0;
+  std::size_t count = 0;
+  bool running = false;  // from the first write until a reset: silence now counts as starved
+
+  // From the callback to the GUI thread.
+  SpscRing<PWaveHdr, kMaxHeaders> finished;
+  int wakeFd = -1;
+  std::atomic<uint64_t>* starved = nullptr;
+
+  // GUI thread only.
+  SDL_AudioDeviceID id = 0;
+  MessageTarget* target = nullptr;
+  std::size_t inFlight = 0;
+  std::unique_ptr<QSocketNotifier> notifier;
+
+  // SDL's audio thread. Copies and hands over; never locks, allocates, waits or logs.
+  static void Callback(void* userdata, Uint8* stream, int len) {
+    auto* device = static_cast<Device*>(userdata);
+    auto* out = reinterpret_cast<char*>(stream);
+    auto remaining = static_cast<std::size_t>(len);
+    bool handedOver = false;
+    while (remaining > 0 && device->count > 0) {
+      Queued& item = device->ring[device->first];
+      const std::size_t n = std::min<std::size_t>(remaining, item.length - item.position);
+      std::memcpy(out, item.data + item.position, n);
+      out += n;
+      remaining -= n;
+      item.position += static_cast<uint32_t>(n);
+      if (item.position == item.length) {
+        device->finished.Push(item.header);
+        device->first = (device->first + 1) % kMaxHeaders;
+        --device->count;
+        handedOver = true;
+      }
+    }
+    if (remaining > 0) {
+      std::memset(out, 0, remaining);
+      if (device->running) device->starved->fetch_add(1, std::memory_order_relaxed);
+    }
+    if (handedOver) {
+      const uint64_t one = 1;
+      const ssize_t written = ::write(device->wakeFd, &one, sizeof one);
+      static_cast<void>(written);  // a full counter still wakes the reader
+    }
+  }
+};
+
+SdlWaveOut::SdlWaveOut(MessageQueue& queue) : queue_(queue) {
+  EnsureAudio();
+}
+
+SdlWaveOut::~SdlWaveOut() {
+  for (auto& entry : open_) {
+    Device& device = *entry.second;
+    SDL_CloseAudioDevice(device.id);
+    device.notifier.reset();
+    ::close(device.wakeFd);
+  }
+  open_.clear();
+  if (audioReady_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlWaveOut::EnsureAudio() {
+  if (audioReady_) return true;
+  // SDL would otherwise turn SIGINT and SIGTERM into quit events nobody reads.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+  SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
+  audioReady_ = true;
+  return true;
+}
+
+SdlWaveOut::Device* SdlWaveOut::Find(HWAVEOUT handle) {
+  const auto it = open_.find(handle);
+  return it == open_.end() ? nullptr : it->second.get();
+}
+
+void SdlWaveOut::Drain(HWAVEOUT handle, Device& device) {
+  uint64_t counter = 0;
+  const ssize_t got = ::read(device.wakeFd, &counter, sizeof counter);
+  static_cast<void>(got);  // empty is fine: the queue below is what counts
+  PWaveHdr header = nullptr;
+  while (device.finished.Pop(header)) {
+    --device.inFlight;
+    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    queue_.Post(device.target, MM_WOM_DONE, static_cast<uintptr_t>(handle),
+                reinterpret_cast<intptr_t>(header));
+  }
+}
+
+MMRESULT SdlWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEFORMATEX* format,
+                                 MessageTarget* target, uintptr_t /*instance*/, uint32_t fdwOpen) {
+  if (phwo == nullptr || format == nullptr || target == nullptr) return MMSYSERR_INVALPARAM;
+  if (fdwOpen != CALLBACK_WINDOW) return MMSYSERR_INVALFLAG;
+  if (deviceId != 0) return MMSYSERR_BADDEVICEID;
+  if (!IsPlayableFormat(*format)) return WAVERR_BADFORMAT;
+
+  auto device = std::make_unique<Device>();
+  device->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (device->wakeFd < 0) return MMSYSERR_NOMEM;
+  device->starved = &starved_;
+  device->target = target;
+
+  SDL_AudioSpec wanted{};
+  wanted.freq = 44100;
+  wanted.format = AUDIO_S16LSB;
+  wanted.channels = 1;
+  wanted.samples = kCallbackFrames;
+  wanted.callback = &Device::Callback;
+  wanted.userdata = device.get();
+  SDL_AudioSpec obtained{};
+  // Opened paused: the stream runs from the first write.
+  if (EnsureAudio()) device->id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (device->id == 0 && open_.empty()) {
+    // A sound server that went away and came back needs a fresh start of SDL's backend, which
+    // keeps its first connection; possible only while none of this layer's devices is open.
+    if (audioReady_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioReady_ = false;
+    if (EnsureAudio()) device->id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  }
+  if (device->id == 0) {
+    ::close(device->wakeFd);
+    return MMSYSERR_NODRIVER;
+  }
+
+  const HWAVEOUT handle = nextHandle_++;
+  device->notifier = std::make_unique<QSocketNotifier>(device->wakeFd, QSocketNotifier::Read);
+  QObject::connect(device->notifier.get(), &QSocketNotifier::activated, device->notifier.get(),
+                   [this, handle] {
+                     if (Device* open = Find(handle)) Drain(handle, *open);
+                   });
+  open_.emplace(handle, std::move(device));
+  *phwo = handle;
+  queue_.Post(target, MM_WOM_OPEN, static_cast<uintptr_t>(handle), 0);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT SdlWaveOut::waveOutPrepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
+  if (Find(hwo) == nullptr) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || size != kWaveHdrSize) return MMSYSERR_INVALPARAM;
+  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
+  header->dwFlags |= WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT SdlWaveOut::waveOutUnprepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
+  if (Find(hwo) == nullptr) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || size != kWaveHdrSize) return MMSYSERR_INVALPARAM;
+  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
+  header->dwFlags &= ~WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT SdlWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
+  Device* device = Find(hwo);
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || size != kWaveHdrSize) return MMSYSERR_INVALPARAM;
+  if ((header->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
+  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
+  if (header->lpData == nullptr || header->dwBufferLength % 2 != 0) return MMSYSERR_INVALPARAM;
+  // A device that SDL lost (server gone, device removed) plays nothing more.
+  if (SDL_GetAudioDeviceStatus(device->id) == SDL_AUDIO_STOPPED) return MMSYSERR_NODRIVER;
+  if (device->inFlight == kMaxHeaders) return MMSYSERR_NOMEM;
+
+  header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+  ++device->inFlight;
+  SDL_LockAudioDevice(device->id);
+  device->ring[(device->first + device->count) % kMaxHeaders] =
+      Device::Queued{header, header->lpData, header->dwBufferLength, 0};
+  ++device->count;
+  const bool starting = !device->running;
+  device->running = true;
+  SDL_UnlockAudioDevice(device->id);
+  if (starting) SDL_PauseAudioDevice(device->id, 0);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT SdlWaveOut::waveOutReset(HWAVEOUT hwo) {
+  Device* device = Find(hwo);
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  std::array<PWaveHdr, kMaxHeaders> taken{};
+  std::size_t count = 0;
+  SDL_LockAudioDevice(device->id);
+  // Paused under the lock: once it is released the callback no longer runs.
+  SDL_PauseAudioDevice(device->id, 1);
+  for (; count < device->count; ++count) {
+    taken[count] = device->ring[(device->first + count) % kMaxHeaders].header;
+  }
+  device->first = 0;
+  device->count = 0;
+  device->running = false;
+  SDL_UnlockAudioDevice(device->id);
+
+  // Headers that finished before the reset come back first, in order.
+  Drain(hwo, *device);
+  for (std::size_t i = 0; i < count; ++i) {
+    PWaveHdr header = taken[i];
+    --device->inFlight;
+    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    queue_.Post(device->target, MM_WOM_DONE, static_cast<uintptr_t>(hwo),
+                reinterpret_cast<intptr_t>(header));
+  }
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT SdlWaveOut::waveOutClose(HWAVEOUT hwo) {
+  Device* device = Find(hwo);
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  SDL_LockAudioDevice(device->id);
+  const std::size_t held = device->count;
+  SDL_UnlockAudioDevice(device->id);
+  if (held != 0) return WAVERR_STILLPLAYING;
+
+  SDL_CloseAudioDevice(device->id);
+  Drain(hwo, *device);
+  device->notifier.reset();
+  ::close(device->wakeFd);
+  MessageTarget* target = device->target;
+  open_.erase(hwo);
+  queue_.Post(target, MM_WOM_CLOSE, static_cast<uintptr_t>(hwo), 0);
+  return MMSYSERR_NOERROR;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "messagequeue.h"
+#include "waveout.h"
+
+// The wave-output layer on SDL2's audio subsystem. Device 0 is the default output, opened at
+// 44100 Hz, 16-bit, mono, with a short SDL buffer so that a reset or close takes effect within a
+// few milliseconds. The audio callback copies from the written headers and hands finished ones
+// to the GUI thread through a lock-free queue and an eventfd; the GUI thread posts the done
+// notifications from there.
+class SdlWaveOut : public WaveOut {
+ public:
+  explicit SdlWaveOut(MessageQueue& queue);
+  ~SdlWaveOut() override;
+  SdlWaveOut(const SdlWaveOut&) = delete;
+  SdlWaveOut& operator=(const SdlWaveOut&) = delete;
+
+  MMRESULT waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEFORMATEX* format,
+                       MessageTarget* target, uintptr_t instance, uint32_t fdwOpen) override;
+  MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) override;
+  MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) override;
+  MMRESULT waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) override;
+  MMRESULT waveOutReset(HWAVEOUT hwo) override;
+  MMRESULT waveOutClose(HWAVEOUT hwo) override;
+
+  // Callbacks that asked for sound while the stream was running and no header was queued.
+  uint64_t StarvedCallbacks() const { return starved_.load(std::memory_order_relaxed); }
+  // Sample frames SDL asks for per callback.
+  static constexpr uint16_t kCallbackFrames = 512;
+
+ private:
+  class Device;
+  Device* Find(HWAVEOUT handle);
+  bool EnsureAudio();
+  void Drain(HWAVEOUT handle, Device& device);
+
+  MessageQueue& queue_;
+  std::map<HWAVEOUT, std::unique_ptr<Device>> open_;
+  HWAVEOUT nextHandle_ = 1;
+  bool audioReady_ = false;
+  std::atomic<uint64_t> starved_{0};
+};
