@@ -31,21 +31,22 @@ bool WriteProcFile(const char* path, const std::string& text) {
 }
 
 // Gives this process a mount table of its own, once, so that the test's mounts are seen by no
-// other process and vanish with it. As a user other than root, a user namespace grants the right
-// to mount. Empty on success, else why it cannot be had.
+// other process and vanish with it. Without the right to mount (not root, or a root confined in a
+// container), a user namespace may grant it. Empty on success, else why it cannot be had.
 const std::string& PrivateMounts() {
   static const std::string reason = []() -> std::string {
-    if (::geteuid() != 0) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+      const std::string plain = Failed("no mount namespace");
       const uid_t uid = ::geteuid();
       const gid_t gid = ::getegid();
-      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return Failed("no user namespace");
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        return plain + "; " + Failed("no user namespace");
+      }
       if (!WriteProcFile("/proc/self/setgroups", "deny") ||
           !WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
           !WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
         return "cannot map the user into its namespace";
       }
-    } else if (::unshare(CLONE_NEWNS) != 0) {
-      return Failed("no mount namespace");
     }
     // Otherwise mounts could propagate to the shared mount table of the machine.
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
