@@ -68,16 +68,21 @@ void PlaybackEngine::StopSound() {
 
 // A device that holds no header and has no done notification waiting never closes on its own
 // (refused writes, a device that stopped giving headers back, a sound server that went away).
-// The stop closes it here and leaves what a normal stop leaves; whatever that device still
-// sends later carries a handle the engine no longer holds.
+// The stop closes it here and leaves what a normal stop leaves. A device that even refuses the
+// close is given up; whatever it sends later carries a handle the engine no longer holds.
 void PlaybackEngine::CloseAbandoned() {
   device_.waveOutReset(FWaveOut);
-  device_.waveOutClose(FWaveOut);
-  device_.waveOutUnprepareHeader(FWaveOut, FWaveHdr1, kWaveHdrSize);
-  device_.waveOutUnprepareHeader(FWaveOut, FWaveHdr2, kWaveHdrSize);
-  FWaveOut = 0;
+  if (device_.waveOutClose(FWaveOut) == MMSYSERR_NOERROR) {
+    // Its close notification is queued now; handle it as the wait would have.
+    queue_.DeliverPending();
+  }
+  if (!Closed) {
+    device_.waveOutUnprepareHeader(FWaveOut, FWaveHdr1, kWaveHdrSize);
+    device_.waveOutUnprepareHeader(FWaveOut, FWaveHdr2, kWaveHdrSize);
+    FWaveOut = 0;
+    Closed = true;
+  }
   ShutOff = true;
-  Closed = true;
 }
 
 PAudio* PlaybackEngine::BufferOf(PWaveHdr header) {
