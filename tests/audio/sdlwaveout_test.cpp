@@ -1,1 +1,333 @@
+// The SDL2 backend with real parts: its contract and its sound through SDL's disk driver, and
+// its sound through a PulseAudio null sink recorded from the sink's monitor (run under
+// tests/support/with-pulse), including a sound server that goes away while it plays.
+#include "sdlwaveout.h"
+
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "playbackengine.h"
+#include "soundcheck.h"
+
+namespace {
+
+const QString kOpenWarning = QStringLiteral("ウエーブフォームオーディオが開けません");
+
+struct Recorder : MessageTarget {
+  void Dispatch(TMessage& message) override { log.push_back(message); }
+  std::vector<TMessage> log;
+};
+
+struct View : PlaybackView {
+  void SetPlayCaption(const QString& text) override { caption = text; }
+  void ShowWarning(const QString& message) override { warnings.push_back(message); }
+  QString caption = QStringLiteral("Start");
+  std::vector<QString> warnings;
+};
+
+// Counts the notifications the engine handles.
+class CountingEngine : public PlaybackEngine {
+ public:
+  using PlaybackEngine::PlaybackEngine;
+  void Dispatch(TMessage& message) override {
+    if (message.Msg == MM_WOM_DONE) ++dones;
+    if (message.Msg == MM_WOM_CLOSE) ++closes;
+    PlaybackEngine::Dispatch(message);
+  }
+  int dones = 0;
+  int closes = 0;
+};
+
+tWAVEFORMATEX Format() {
+  return tWAVEFORMATEX{WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+}
+
+// A tone whose blocks do not hold whole periods (147 samples a period, the phase moves on by
+// one per block), so a repeated or lost block shows.
+void SetTone(Synthesizer& synth) {
+  synth.BaseFreq = 300;
+  synth.Amp[1] = 50;
+  synth.Amp[3] = 80;
+  synth.BuildSynthTab();
+}
+
+class SdlDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    file_ = dir_.filePath(QStringLiteral("out.raw"));
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file_.toLocal8Bit().constData(), 1);
+    unsetenv("SDL_DISKAUDIODELAY");  // paced like a sound card
+  }
+  QTemporaryDir dir_;
+  QString file_;
+};
+
+TEST_F(SdlDisk, RefusesWhatTheContractRefuses) {
+  MessageQueue queue;
+  SdlWaveOut device(queue);
+  Recorder target;
+  const tWAVEFORMATEX format = Format();
+  HWAVEOUT handle = 0;
+  tWAVEFORMATEX stereo = format;
+  stereo.nChannels = 2;
+  tWAVEFORMATEX fast = format;
+  fast.nSamplesPerSec = 48000;
+  EXPECT_EQ(device.waveOutOpen(&handle, 0, &stereo, &target, 0, CALLBACK_WINDOW), WAVERR_BADFORMAT);
+  EXPECT_EQ(device.waveOutOpen(&handle, 0, &fast, &target, 0, CALLBACK_WINDOW), WAVERR_BADFORMAT);
+  EXPECT_EQ(device.waveOutOpen(&handle, 1, &format, &target, 0, CALLBACK_WINDOW),
+            MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, 0), MMSYSERR_INVALFLAG);
+  EXPECT_EQ(device.waveOutOpen(&handle, 0, &format, nullptr, 0, CALLBACK_WINDOW),
+            MMSYSERR_INVALPARAM);
+  EXPECT_EQ(handle, 0);
+  EXPECT_FALSE(queue.HasPending());
+
+  ASSERT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
+  ASSERT_NE(handle, 0);
+  std::vector<int16_t> samples(4410, 100);
+  wavehdr_tag header{};
+  header.lpData = reinterpret_cast<char*>(samples.data());
+  header.dwBufferLength = 8820;
+  EXPECT_EQ(device.waveOutWrite(handle, &header, kWaveHdrSize), WAVERR_UNPREPARED);
+  EXPECT_EQ(device.waveOutPrepareHeader(handle, &header, 4), MMSYSERR_INVALPARAM);
+  ASSERT_EQ(device.waveOutPrepareHeader(handle, &header, kWaveHdrSize), 0u);
+  EXPECT_EQ(header.dwFlags & WHDR_PREPARED, WHDR_PREPARED);
+  ASSERT_EQ(device.waveOutWrite(handle, &header, kWaveHdrSize), 0u);
+  EXPECT_EQ(device.waveOutWrite(handle, &header, kWaveHdrSize), WAVERR_STILLPLAYING);
+  EXPECT_EQ(device.waveOutUnprepareHeader(handle, &header, kWaveHdrSize), WAVERR_STILLPLAYING);
+  EXPECT_EQ(device.waveOutClose(handle), WAVERR_STILLPLAYING);
+  EXPECT_EQ(device.waveOutReset(handle), 0u);
+  EXPECT_EQ(device.waveOutClose(handle), 0u);
+  // Closed handles and 0 are refused; a new open gets a new handle.
+  for (HWAVEOUT bad : {handle, HWAVEOUT{0}}) {
+    EXPECT_EQ(device.waveOutReset(bad), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(device.waveOutClose(bad), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(device.waveOutUnprepareHeader(bad, &header, kWaveHdrSize), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(device.waveOutPrepareHeader(bad, &header, kWaveHdrSize), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(device.waveOutWrite(bad, &header, kWaveHdrSize), MMSYSERR_INVALHANDLE);
+  }
+  HWAVEOUT second = 0;
+  ASSERT_EQ(device.waveOutOpen(&second, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
+  EXPECT_NE(second, handle);
+  EXPECT_EQ(device.waveOutClose(second), 0u);
+  // Nothing was delivered inside any call; all of it comes from the queue, in order.
+  EXPECT_TRUE(target.log.empty());
+  queue.DeliverPending();
+  std::vector<uint32_t> msgs;
+  for (const TMessage& m : target.log) msgs.push_back(m.Msg);
+  EXPECT_EQ(msgs, (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_CLOSE, MM_WOM_OPEN,
+                                         MM_WOM_CLOSE}));
+  EXPECT_EQ(target.log[1].LParam, reinterpret_cast<intptr_t>(&header));
+  EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+}
+
+TEST_F(SdlDisk, PlaysHeadersBackToBackAndCountsStarvedCallbacks) {
+  MessageQueue queue;
+  SdlWaveOut device(queue);
+  Recorder target;
+  const tWAVEFORMATEX format = Format();
+  HWAVEOUT handle = 0;
+  ASSERT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
+  // Three short headers: a ramp split at odd places, so the seams fall inside callbacks.
+  std::vector<int16_t> ramp(3000);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i + 1);
+  wavehdr_tag headers[3]{};
+  const std::size_t cuts[] = {0, 700, 2100, 3000};
+  for (std::size_t i = 0; i < 3; ++i) {
+    headers[i].lpData = reinterpret_cast<char*>(ramp.data() + cuts[i]);
+    headers[i].dwBufferLength = static_cast<uint32_t>((cuts[i + 1] - cuts[i]) * 2);
+    ASSERT_EQ(device.waveOutPrepareHeader(handle, &headers[i], kWaveHdrSize), 0u);
+  }
+  EXPECT_EQ(device.StarvedCallbacks(), 0u);  // paused until the first write
+  for (auto& header : headers) ASSERT_EQ(device.waveOutWrite(handle, &header, kWaveHdrSize), 0u);
+  RunEventLoop(5000, [&] { return target.log.size() == 4; });
+  ASSERT_EQ(target.log.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(target.log[i + 1].Msg, MM_WOM_DONE);
+    EXPECT_EQ(target.log[i + 1].LParam, reinterpret_cast<intptr_t>(&headers[i]));
+  }
+  // The stream ran dry after the last header and the device kept asking.
+  RunEventLoop(5000, [&] { return device.StarvedCallbacks() > 0; });
+  EXPECT_GT(device.StarvedCallbacks(), 0u);
+  // A reset pauses the stream: no callback, so nothing more counts.
+  EXPECT_EQ(device.waveOutReset(handle), 0u);
+  const uint64_t starved = device.StarvedCallbacks();
+  RunEventLoop(100);
+  EXPECT_EQ(device.StarvedCallbacks(), starved);
+  EXPECT_EQ(device.waveOutClose(handle), 0u);
+
+  std::vector<int16_t> expected(ramp);
+  const SoundMatch match = MatchRecording(ReadSamples(file_), expected, true);
+  EXPECT_TRUE(match.ok) << match.why;
+  EXPECT_EQ(match.toneSamples, ramp.size());
+}
+
+TEST_F(SdlDisk, EnginePlaysTheTableSeamlesslyAndStops) {
+  MessageQueue queue;
+  Synthesizer synth(256, 128);
+  SetTone(synth);
+  View view;
+  std::vector<int16_t> expected;
+  {
+    SdlWaveOut device(queue);
+    CountingEngine engine(synth, device, queue, view);
+    expected = RenderAhead(synth, 12);
+    engine.PlayBtnClick();
+    RunEventLoop(1500);
+    const int dones = engine.dones;
+    EXPECT_GE(dones, 1);
+    engine.PlayBtnClick();
+    EXPECT_EQ(engine.dones - dones, 2);  // both headers were in circulation
+    EXPECT_EQ(engine.closes, 1);
+    EXPECT_EQ(engine.FWaveOut, 0);
+    EXPECT_TRUE(engine.Closed);
+    EXPECT_EQ(view.caption, QStringLiteral("Start"));
+    EXPECT_EQ(device.StarvedCallbacks(), 0u);
+  }
+  const SoundMatch match = MatchRecording(ReadSamples(file_), expected, true);
+  EXPECT_TRUE(match.ok) << match.why;
+  EXPECT_GT(match.toneSamples, 17200u);  // more than one block, so at least one seam
+}
+
+// Under with-pulse: a private daemon with a null sink.
+class SdlPulse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER") || qEnvironmentVariableIsEmpty("TEST_SINK")) {
+      GTEST_SKIP() << "needs tests/support/with-pulse";
+    }
+    ASSERT_TRUE(dir_.isValid());
+    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    // A deeper server-side buffer than SDL asks for, so that a busy machine cannot starve the
+    // sink and insert silence into the recording; it does not delay a reset or close.
+    setenv("PULSE_LATENCY_MSEC", "100", 1);
+  }
+
+  void TearDown() override {
+    if (recorder_ && recorder_->state() != QProcess::NotRunning) {
+      recorder_->kill();
+      recorder_->waitForFinished(5000);
+    }
+  }
+
+  // Records the sink's monitor into a file until StopRecording.
+  void StartRecording() {
+    recorded_ = dir_.filePath(QStringLiteral("monitor.raw"));
+    recorder_ = std::make_unique<QProcess>();
+    recorder_->setStandardOutputFile(recorded_);
+    recorder_->start(QStringLiteral("parec"),
+                     {QStringLiteral("-d"), qEnvironmentVariable("TEST_SINK") + ".monitor",
+                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                      QStringLiteral("--channels=1"), QStringLiteral("--raw"),
+                      QStringLiteral("--latency-msec=20")});
+    ASSERT_TRUE(recorder_->waitForStarted(5000));
+    // The monitor delivers silence from the start; wait until some has arrived.
+    RunEventLoop(10000, [&] { return QFile(recorded_).size() > 8820; });
+    ASSERT_GT(QFile(recorded_).size(), 8820) << "parec records nothing";
+  }
+
+  std::vector<int16_t> StopRecording() {
+    recorder_->terminate();
+    EXPECT_TRUE(recorder_->waitForFinished(5000));
+    return ReadSamples(recorded_);
+  }
+
+  QTemporaryDir dir_;
+  QString recorded_;
+  std::unique_ptr<QProcess> recorder_;
+};
+
+TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
+  StartRecording();
+  MessageQueue queue;
+  Synthesizer synth(256, 128);
+  SetTone(synth);
+  View view;
+  SdlWaveOut device(queue);
+  CountingEngine engine(synth, device, queue, view);
+  const std::vector<int16_t> expected = RenderAhead(synth, 12);
+  engine.PlayBtnClick();
+  RunEventLoop(2000);
+  const int dones = engine.dones;
+  engine.PlayBtnClick();
+  // The stop went the normal way: both headers came back, then the close notification.
+  EXPECT_EQ(engine.dones - dones, 2);
+  EXPECT_EQ(engine.closes, 1);
+  EXPECT_EQ(engine.FWaveOut, 0);
+  EXPECT_FALSE(engine.Playing);
+  EXPECT_EQ(device.StarvedCallbacks(), 0u);
+  RunEventLoop(800);  // what the server still holds reaches the monitor, then silence
+  const std::vector<int16_t> recorded = StopRecording();
+  const SoundMatch match = MatchRecording(recorded, expected, false);
+  EXPECT_TRUE(match.ok) << match.why;
+  // Most of the two seconds arrived, across several block seams.
+  EXPECT_GT(match.toneSamples, 44100u);
+  EXPECT_TRUE(view.warnings.empty());
+}
+
+bool ProcessGone(pid_t pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray line = stat.readAll();
+  const qsizetype paren = line.lastIndexOf(')');
+  return paren >= 0 && paren + 2 < line.size() && line[paren + 2] == 'Z';
+}
+
+TEST_F(SdlPulse, ServerGoingAwayWhileStreamingLeavesTheEngineStoppableAndStartable) {
+  const QString pidFile = qEnvironmentVariable("WITH_PULSE_PIDFILE");
+  const QString restart = qEnvironmentVariable("WITH_PULSE_RESTART");
+  ASSERT_FALSE(pidFile.isEmpty());
+  MessageQueue queue;
+  Synthesizer synth(256, 128);
+  synth.BuildSynthTab();
+  View view;
+  SdlWaveOut device(queue);
+  CountingEngine engine(synth, device, queue, view);
+  engine.PlayBtnClick();
+  RunEventLoop(5000, [&] { return engine.dones >= 1; });
+  ASSERT_GE(engine.dones, 1);
+
+  QFile file(pidFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto pid = static_cast<pid_t>(file.readAll().trimmed().toInt());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  RunEventLoop(10000, [&] { return ProcessGone(pid); });
+  ASSERT_TRUE(ProcessGone(pid));
+  RunEventLoop(300);
+
+  // The stop ends, as a stop must.
+  engine.PlayBtnClick();
+  EXPECT_FALSE(engine.Playing);
+  EXPECT_TRUE(engine.ShutOff);
+  EXPECT_TRUE(engine.Closed);
+  EXPECT_EQ(engine.FWaveOut, 0);
+  EXPECT_EQ(view.caption, QStringLiteral("Start"));
+
+  // With no server the open fails and says so.
+  engine.PlayBtnClick();
+  EXPECT_EQ(view.warnings, std::vector<QString>{kOpenWarning});
+  EXPECT_FALSE(engine.Playing);
+
+  // The server comes back: the next start plays again.
+  ASSERT_EQ(QProcess::execute(restart, {}), 0);
+  const int before = engine.dones;
+  engine.PlayBtnClick();
+  EXPECT_TRUE(engine.Playing);
+  RunEventLoop(5000, [&] { return engine.dones > before; });
+  EXPECT_GT(engine.dones, before);
+  engine.PlayBtnClick();
+  EXPECT_EQ(engine.FWaveOut, 0);
+  EXPECT_EQ(view.warnings.size(), 1u);
+}
+
+}  // namespace
