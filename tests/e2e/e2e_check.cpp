@@ -1,0 +1,107 @@
+// Checks what the running program produced against the default tone.
+//   e2e_check recording FILE   raw 16-bit little-endian mono at 44100 Hz from the sink's monitor:
+//                              one unbroken run of the tone, at least MIN_SECONDS long, then
+//                              silence
+//   e2e_check wav FILE         a saved file: 34514 bytes, the default block, today's date
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "synthesizer.h"
+
+namespace {
+
+std::vector<unsigned char> ReadAll(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int16_t Sample(const std::vector<unsigned char>& bytes, std::size_t offset) {
+  return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+uint32_t Word(const std::vector<unsigned char>& bytes, std::size_t offset) {
+  return static_cast<uint32_t>(bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
+                               bytes[offset + 3] << 24);
+}
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "e2e_check: %s\n", why.c_str());
+  return 1;
+}
+
+int CheckRecording(const char* path, double minSeconds) {
+  const auto bytes = ReadAll(path);
+  std::vector<int16_t> rec(bytes.size() / 2);
+  for (std::size_t i = 0; i < rec.size(); ++i) rec[i] = Sample(bytes, 2 * i);
+
+  Synthesizer synth(256, 160);
+  synth.BuildSynthTab();
+  synth.FillWaveBuf(synth.WaveBuf1);
+  const std::size_t period = static_cast<std::size_t>(synth.CycleCount);
+  const auto& tone = synth.WaveBuf1;  // a whole number of periods from phase 0
+
+  std::size_t first = 0;
+  while (first < rec.size() && rec[first] == 0) ++first;
+  if (first == rec.size()) return Fail("the recording is silent");
+  std::size_t phase = period;
+  for (std::size_t p = 0; p < period && phase == period; ++p) {
+    bool match = true;
+    for (std::size_t n = 0; n < period && first + n < rec.size() && match; ++n) {
+      match = rec[first + n] == tone[(p + n) % period];
+    }
+    if (match) phase = p;
+  }
+  if (phase == period) return Fail("the first sound is not the tone");
+  // The tone starts with its zero sample just before the first non-zero one.
+  std::size_t run = 0;
+  while (first + run < rec.size() && rec[first + run] == tone[(phase + run) % period]) ++run;
+  const std::size_t end = first + run;
+  std::size_t loud = 0;
+  for (std::size_t i = end; i < rec.size(); ++i) loud += rec[i] != 0;
+  std::printf("tone from sample %zu (phase %zu) for %zu samples (%.3f s); %zu non-zero after\n",
+              first, phase, run, static_cast<double>(run) / 44100, loud);
+  if (static_cast<double>(run) < minSeconds * 44100) return Fail("the tone broke off early");
+  if (loud != 0) return Fail("sound after the tone ended: a gap, a repeat or a click");
+  return 0;
+}
+
+int CheckWav(const char* path) {
+  const auto b = ReadAll(path);
+  if (b.size() != 34514) return Fail("file size " + std::to_string(b.size()));
+  auto id = [&](std::size_t at, const char* text) { return std::memcmp(&b[at], text, 4) == 0; };
+  if (!id(0, "RIFF") || Word(b, 4) != 34506 || !id(8, "WAVE") || !id(12, "fmt ") ||
+      Word(b, 16) != 16 || !id(36, "data") || Word(b, 40) != 34400 || !id(34444, "LIST") ||
+      Word(b, 34448) != 62 || !id(34452, "INFO") || !id(34456, "ICRD") || Word(b, 34460) != 11 ||
+      !id(34476, "ISFT") || Word(b, 34480) != 29) {
+    return Fail("chunk layout");
+  }
+  Synthesizer synth(256, 160);
+  if (std::memcmp(&b[20], &synth.FWaveFmt, 16) != 0) return Fail("format chunk");
+  synth.BuildSynthTab();
+  synth.FillWaveBuf(synth.WaveBuf1);
+  for (std::size_t n = 0; n < 17200; ++n) {
+    if (Sample(b, 44 + 2 * n) != synth.WaveBuf1[n]) return Fail("sample " + std::to_string(n));
+  }
+  char date[16];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(date, sizeof date, "%Y-%m-%d", std::localtime(&now));
+  if (std::memcmp(&b[34464], date, 11) != 0) return Fail("creation date");
+  if (std::memcmp(&b[34484], "Created by Ruvo's Melodrixon", 29) != 0) return Fail("software");
+  std::printf("the saved file is right\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "recording") == 0) {
+    return CheckRecording(argv[2], argc >= 4 ? std::atof(argv[3]) : 1.0);
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "wav") == 0) return CheckWav(argv[2]);
+  return 2;
+}

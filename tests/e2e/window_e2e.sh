@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The real program in a real X server (Xvfb, 96 dpi) playing into the PulseAudio null sink that
+# tests/support/with-pulse provides, driven by XTEST input: Start, record the sink's monitor, Stop,
+# save through the dialog, close. Then the recording and the file are checked, and the program's
+# exit status. Two more runs close the window with Alt+X and as the title bar's button does.
+# Usage (under with-pulse): window_e2e.sh PROGRAM XDRIVE E2E_CHECK
+set -euo pipefail
+program=$1 xdrive=$2 check=$3
+: "${TEST_SINK:?run under tests/support/with-pulse}"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=""
+for n in $(seq 91 140); do
+  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=:$n; break; fi
+done
+[[ -n $display ]] || { echo "no free X display"; exit 1; }
+Xvfb "$display" -screen 0 1024x768x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X${display#:} ]] && break; sleep 0.1; done
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
+unset SDL_AUDIODRIVER QT_SCALE_FACTOR
+
+title="音の合成"
+start_program() {
+  "$program" >"$work/program.log" 2>&1 &
+  app=$!
+  pids+=("$app")
+  read -r wx wy _ _ < <("$xdrive" wait "$title" 20)
+}
+# Centre of a control, in root coordinates, from its place in the window.
+click() { "$xdrive" click $((wx + $1)) $((wy + $2)); }
+play_button() { click $((280 + 8 + 37)) $((5 + 128 + 12)); }
+save_button() { click $((192 + 37)) $((328 + 12)); }
+close_button() { click $((288 + 37)) $((328 + 12)); }
+expect_exit_zero() {
+  local status=0
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  wait "$app" || status=$?
+  if [[ $status -ne 0 ]]; then
+    echo "the program exited with $status ($1)"; cat "$work/program.log"; exit 1
+  fi
+  echo "exit status 0 after $1"
+}
+
+# 1. Play, stop, save, close with the button.
+start_program
+parec -d "$TEST_SINK.monitor" --format=s16le --rate=44100 --channels=1 >"$work/rec.raw" &
+recorder=$!
+pids+=("$recorder")
+sleep 0.5
+play_button
+sleep 2.5
+play_button
+sleep 0.7
+kill "$recorder"
+save_button
+"$xdrive" wait "Save As" 10 >/dev/null
+"$xdrive" focus "Save As"
+"$xdrive" type "$work/tone"
+"$xdrive" key Return
+for _ in $(seq 100); do [[ -f $work/tone.wav ]] && break; sleep 0.1; done
+[[ -f $work/tone.wav ]] || { echo "no file saved"; exit 1; }
+close_button
+expect_exit_zero "the close button"
+"$check" recording "$work/rec.raw" 1.5
+"$check" wav "$work/tone.wav"
+
+# 2. Alt+X while the tone plays.
+start_program
+play_button
+sleep 0.5
+"$xdrive" focus "$title"
+"$xdrive" key x Alt
+expect_exit_zero "Alt+X"
+
+# 3. The title bar's close button (the window manager's close request).
+start_program
+"$xdrive" delete "$title"
+expect_exit_zero "a close request from the window manager"
+echo "end-to-end run passed"

@@ -1,0 +1,321 @@
+#include "tsynthsound.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "icon.xpm"
+#include "tpaintbox.h"
+#include "tpanel.h"
+#include "ttrackbar.h"
+
+namespace {
+
+const QColor kTeal(0, 128, 128);
+const QColor kWhite(255, 255, 255);
+
+// The Japanese window font, with the faces that stand in for it on Linux.
+QFont JapaneseFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                    QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+  font.setPixelSize(12);
+  font.setWeight(QFont::Normal);
+  return font;
+}
+
+QFont ArialFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+  font.setPixelSize(12);
+  return font;
+}
+
+struct LevelControl {
+  int index;
+  const char* bar;
+  int barLeft, barTop, barHeight, startPosition;
+  const char* heading;
+  const char* headingName;
+  int headingLeft, headingTop;
+  const char* label;
+  int labelLeft;
+  enum { kWindowFont, kArial, kJapanese } font;
+};
+
+// Left to right; the tab order is given separately below.
+const LevelControl kLevels[] = {
+    {-1, "TrackBar05", 10, 72, 50, 100, "0.5倍", "Label45", 10, 56, "Label05", 18,
+     LevelControl::kArial},
+    {0, "TrackBar15", 40, 72, 50, 100, "1.5倍", "Label35", 40, 56, "Label15", 48,
+     LevelControl::kArial},
+    {1, "TrackBar1", 75, 32, 90, 50, "基本", "Label21", 79, 16, "Label1", 79, LevelControl::kArial},
+    {2, "TrackBar2", 110, 32, 90, 100, "2倍", "Label22", 115, 16, "Label2", 115,
+     LevelControl::kJapanese},
+    {3, "TrackBar3", 145, 32, 90, 100, "3倍", "Label23", 150, 16, "Label3", 150,
+     LevelControl::kJapanese},
+    {4, "TrackBar4", 180, 32, 90, 100, "4倍", "Label24", 186, 16, "Label4", 186,
+     LevelControl::kWindowFont},
+    {5, "TrackBar5", 215, 32, 90, 100, "5倍", "Label25", 221, 16, "Label5", 221,
+     LevelControl::kWindowFont},
+    {6, "TrackBar6", 250, 32, 90, 100, "6倍", "Label26", 257, 16, "Label6", 257,
+     LevelControl::kWindowFont},
+    {7, "TrackBar7", 285, 32, 90, 100, "7倍", "Label27", 292, 16, "Label7", 292,
+     LevelControl::kWindowFont},
+    {8, "TrackBar8", 320, 32, 90, 100, "8倍", "Label28", 328, 16, "Label8", 328,
+     LevelControl::kWindowFont},
+};
+
+// Harmonic indices of the level sliders in tab order.
+const int kLevelTabOrder[] = {-1, 1, 3, 4, 5, 6, 7, 8, 2, 0};
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QLatin1String(name));
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(QLatin1String(name));
+  button->setGeometry(geometry);
+  button->setFocusPolicy(Qt::StrongFocus);
+  button->setAutoDefault(false);
+  return button;
+}
+
+void SetCaption(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->adjustSize();  // sizes itself to the text, keeping its left edge
+}
+
+}  // namespace
+
+TSynthSound::TSynthSound(DeviceFactory makeDevice, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+      makeDevice_(std::move(makeDevice)) {
+  BuildLayout();
+  FormCreate();
+}
+
+TSynthSound::~TSynthSound() {
+  FormDestroy();
+}
+
+void TSynthSound::BuildLayout() {
+  setObjectName(QStringLiteral("SynthSound"));
+  setWindowTitle(QStringLiteral("音の合成"));
+  setWindowIcon(QIcon(QPixmap(kIconXpm)));
+  setFont(JapaneseFont());
+  setFixedSize(384, 365);
+
+  Panel2 = new TPanel(this, kTeal);
+  Panel2->setObjectName(QStringLiteral("Panel2"));
+  Panel2->setGeometry(8, 5, 264, 170);
+  Panel1 = new TPanel(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setGeometry(8, 180, 369, 141);
+  Panel3 = new TPanel(this);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+  Panel3->setGeometry(280, 5, 97, 170);
+  CloseBtn = MakeButton(this, "CloseBtn", QStringLiteral("閉じる(&X)"), {288, 328, 75, 25});
+  SaveBtn = MakeButton(this, "SaveBtn", QStringLiteral("音を保存"), {192, 328, 75, 25});
+
+  PaintBox1 = new TPaintBox(Panel2, kTeal);
+  PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+  PaintBox1->setGeometry(5, 5, 256, 160);
+
+  for (const LevelControl& c : kLevels) {
+    auto* bar = new TTrackBar(Qt::Vertical, Panel1);
+    bar->setObjectName(QLatin1String(c.bar));
+    bar->setGeometry(c.barLeft, c.barTop, 30, c.barHeight);
+    bar->setRange(0, 100);
+    bar->setSingleStep(1);
+    bar->setPageStep(5);
+    bar->setTickInterval(10);
+    bar->setValue(c.startPosition);
+    bar->Tag = c.index;
+    levelBars_[c.index] = bar;
+
+    MakeLabel(Panel1, c.headingName, QString::fromUtf8(c.heading), c.headingLeft, c.headingTop);
+    QLabel* level = MakeLabel(Panel1, c.label, QStringLiteral("100"), c.labelLeft, 122);
+    if (c.font != LevelControl::kWindowFont) {
+      level->setFont(c.font == LevelControl::kArial ? ArialFont() : JapaneseFont());
+      QPalette palette = level->palette();
+      palette.setColor(QPalette::WindowText, Qt::black);
+      level->setPalette(palette);
+    }
+  }
+
+  MakeLabel(Panel3, "Label19", QStringLiteral("基本振動数"), 16, 8);
+  BaseFreqBar = new TTrackBar(Qt::Horizontal, Panel3);
+  BaseFreqBar->setObjectName(QStringLiteral("BaseFreqBar"));
+  BaseFreqBar->setGeometry(2, 24, 87, 33);
+  BaseFreqBar->setRange(0, 1024);
+  BaseFreqBar->setSingleStep(1);
+  BaseFreqBar->setPageStep(20);
+  BaseFreqBar->setTickInterval(80);
+  BaseFreqBar->Tag = 0;
+  Label0 = MakeLabel(Panel3, "Label0", QStringLiteral("Label"), 22, 56);
+  MakeLabel(Panel3, "Label9", QStringLiteral("合成音"), 16, 112);
+  PlayBtn = MakeButton(Panel3, "PlayBtn", QStringLiteral("Start"), {8, 128, 75, 25});
+
+  QWidget* previous = nullptr;
+  auto chain = [&previous](QWidget* next) {
+    if (previous) QWidget::setTabOrder(previous, next);
+    previous = next;
+  };
+  for (int index : kLevelTabOrder) chain(levelBars_[index]);
+  for (QWidget* w : {static_cast<QWidget*>(BaseFreqBar), static_cast<QWidget*>(PlayBtn),
+                     static_cast<QWidget*>(CloseBtn), static_cast<QWidget*>(SaveBtn)}) {
+    chain(w);
+  }
+
+  SaveDialog1 = new QFileDialog(this);
+  SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+
+  for (const LevelControl& c : kLevels) {
+    TTrackBar* bar = levelBars_[c.index];
+    connect(bar, &TTrackBar::Change, this, [this, bar] { TrackBarChange(bar); });
+  }
+  connect(BaseFreqBar, &TTrackBar::Change, this, &TSynthSound::BaseFreqBarChange);
+  connect(PlayBtn, &QPushButton::clicked, this, &TSynthSound::PlayBtnClick);
+  connect(SaveBtn, &QPushButton::clicked, this, &TSynthSound::SaveBtnClick);
+  connect(CloseBtn, &QPushButton::clicked, this, &TSynthSound::CloseBtnClick);
+}
+
+void TSynthSound::FormCreate() {
+  synth_ = std::make_unique<Synthesizer>(PaintBox1->PixelWidth(), PaintBox1->PixelHeight());
+  queue_ = new MessageQueue(this);
+  device_ = makeDevice_(*queue_);
+  engine_ = std::make_unique<PlaybackEngine>(*synth_, *device_, *queue_, *this);
+  save_ = std::make_unique<SaveCommand>(*synth_, *this);
+  synth_->AfterBuild = [this] {
+    if (engine_->Playing) engine_->StopSound();
+  };
+
+  for (const LevelControl& c : kLevels) {
+    LevelList[c.index] = Panel1->findChild<QLabel*>(QLatin1String(c.label));
+  }
+  for (int i = kLowHarmonic; i <= kHighHarmonic; ++i) {
+    SetCaption(LevelList[i], QString::number(synth_->Amp[i]));
+  }
+  BaseFreqBar->setValue(0);
+  SetCaption(Label0, QString::number(synth_->BaseFreq) + QStringLiteral(" Hz"));
+  UpdateSound();
+
+  PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
+  PaintBox1->OnResized = [this] { TraceAreaResized(); };
+}
+
+void TSynthSound::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+void TSynthSound::FormClose() {
+  engine_->FormClose();
+}
+
+void TSynthSound::FormDestroy() {
+  PaintBox1->OnPaint = nullptr;
+  PaintBox1->OnResized = nullptr;
+  engine_->FormDestroy();
+  save_.reset();
+  engine_.reset();
+  device_.reset();
+  synth_.reset();
+}
+
+void TSynthSound::UpdateSound() {
+  EraseWave();
+  synth_->BuildSynthTab();
+  DrawWave();
+}
+
+void TSynthSound::EraseWave() {
+  PaintBox1->SetPenColor(kTeal);
+  PaintBox1->Polyline(synth_->Points);
+}
+
+void TSynthSound::DrawWave() {
+  PaintBox1->SetPenColor(kWhite);
+  PaintBox1->Polyline(synth_->Points);
+}
+
+void TSynthSound::PaintBox1Paint() {
+  DrawWave();
+}
+
+void TSynthSound::TraceAreaResized() {
+  // The density changed: the trace follows the area's new size on a fresh surface.
+  synth_->SetTraceArea(PaintBox1->PixelWidth(), PaintBox1->PixelHeight());
+  synth_->Points.assign(static_cast<std::size_t>(PaintBox1->PixelWidth()), TPoint{});
+  synth_->ComputeTracePoints();
+  DrawWave();
+}
+
+void TSynthSound::TrackBarChange(TTrackBar* sender) {
+  const int i = sender->Tag;
+  synth_->Amp[i] = sender->maximum() - sender->value();
+  SetCaption(LevelList[i], QString::number(synth_->Amp[i]));
+  UpdateSound();
+}
+
+void TSynthSound::BaseFreqBarChange() {
+  synth_->BaseFreq = BaseFreqBar->value() + synth_->MinFreq;
+  SetCaption(Label0, QString::number(synth_->BaseFreq) + QStringLiteral(" Hz"));
+  UpdateSound();
+}
+
+void TSynthSound::PlayBtnClick() {
+  engine_->PlayBtnClick();
+}
+
+void TSynthSound::SaveBtnClick() {
+  save_->SaveBtnClick();
+}
+
+void TSynthSound::CloseBtnClick() {
+  close();
+}
+
+void TSynthSound::SetPlayCaption(const QString& caption) {
+  PlayBtn->setText(caption);
+}
+
+void TSynthSound::ShowWarning(const QString& message) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"), message, QMessageBox::Ok, this);
+  box.exec();
+}
+
+bool TSynthSound::IsPlaying() const {
+  return engine_->Playing;
+}
+
+void TSynthSound::StopSound() {
+  engine_->StopSound();
+}
+
+std::optional<std::string> TSynthSound::RunSaveDialog(const SaveDialogSettings& settings) {
+  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog1->setFileMode(QFileDialog::AnyFile);
+  SaveDialog1->setNameFilter(QString::fromStdString(settings.filterDescription));
+  SaveDialog1->setDefaultSuffix(QString::fromStdString(settings.defaultSuffix));
+  SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, !settings.confirmOverwrite);
+  if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  // A platform dialog may leave the default suffix to the program.
+  return settings.WithDefaultSuffix(SaveDialog1->selectedFiles().constFirst().toStdString());
+}
+
+void TSynthSound::ShowSaveWarning(const std::string& message) {
+  ShowWarning(QString::fromStdString(message));
+}
