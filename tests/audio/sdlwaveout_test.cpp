@@ -209,7 +209,7 @@ class SdlPulse : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
     // A deeper server-side buffer than SDL asks for, so that a busy machine cannot starve the
     // sink and insert silence into the recording; it does not delay a reset or close.
-    setenv("PULSE_LATENCY_MSEC", "100", 1);
+    setenv("PULSE_LATENCY_MSEC", "300", 1);
   }
 
   void TearDown() override {
