@@ -88,6 +88,7 @@ SdlWaveOut::SdlWaveOut(MessageQueue& queue) : queue_(queue) {
 }
 
 SdlWaveOut::~SdlWaveOut() {
+  FinishClosing();
   for (auto& entry : open_) {
     Device& device = *entry.second;
     SDL_CloseAudioDevice(device.id);
@@ -107,6 +108,11 @@ bool SdlWaveOut::EnsureAudio() {
   SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
   audioReady_ = true;
   return true;
+}
+
+void SdlWaveOut::FinishClosing() {
+  if (closer_.joinable()) closer_.join();
+  closing_.reset();
 }
 
 SdlWaveOut::Device* SdlWaveOut::Find(HWAVEOUT handle) {
@@ -148,6 +154,7 @@ MMRESULT SdlWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEF
   wanted.callback = &Device::Callback;
   wanted.userdata = device.get();
   SDL_AudioSpec obtained{};
+  FinishClosing();
   // Opened paused: the stream runs from the first write.
   if (EnsureAudio()) device->id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (device->id == 0 && open_.empty()) {
@@ -250,12 +257,20 @@ MMRESULT SdlWaveOut::waveOutClose(HWAVEOUT hwo) {
   SDL_UnlockAudioDevice(device->id);
   if (held != 0) return WAVERR_STILLPLAYING;
 
-  SDL_CloseAudioDevice(device->id);
+  // Paused under SDL's lock: once that returns, the callback never runs again, so what it
+  // handed over is all there is, and its wake-up descriptor can go.
+  SDL_PauseAudioDevice(device->id, 1);
   Drain(hwo, *device);
   device->notifier.reset();
   ::close(device->wakeFd);
+  device->wakeFd = -1;
   MessageTarget* target = device->target;
-  open_.erase(hwo);
+  const SDL_AudioDeviceID id = device->id;
+  FinishClosing();
+  const auto it = open_.find(hwo);
+  closing_ = std::move(it->second);  // the callback's data lives until SDL has let go
+  open_.erase(it);
+  closer_ = std::thread([id] { SDL_CloseAudioDevice(id); });
   queue_.Post(target, MM_WOM_CLOSE, static_cast<uintptr_t>(hwo), 0);
   return MMSYSERR_NOERROR;
 }

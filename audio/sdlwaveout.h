@@ -4,15 +4,17 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "messagequeue.h"
 #include "waveout.h"
 
 // The wave-output layer on SDL2's audio subsystem. Device 0 is the default output, opened at
 // 44100 Hz, 16-bit, mono, with a short SDL buffer so that a reset or close takes effect within a
-// few milliseconds. The audio callback copies from the written headers and hands finished ones
-// to the GUI thread through a lock-free queue and an eventfd; the GUI thread posts the done
-// notifications from there.
+// few milliseconds; SDL's own closing of a device (it lets its buffer drain) runs on a helper
+// thread, so a close returns at once. The audio callback copies from the written headers and hands
+// finished ones to the GUI thread through a lock-free queue and an eventfd; the GUI thread posts
+// the done notifications from there.
 class SdlWaveOut : public WaveOut {
  public:
   explicit SdlWaveOut(MessageQueue& queue);
@@ -31,17 +33,22 @@ class SdlWaveOut : public WaveOut {
   // Callbacks that asked for sound while the stream was running and no header was queued.
   uint64_t StarvedCallbacks() const { return starved_.load(std::memory_order_relaxed); }
   // Sample frames SDL asks for per callback.
-  static constexpr uint16_t kCallbackFrames = 512;
+  static constexpr uint16_t kCallbackFrames = 1024;
 
  private:
   class Device;
   Device* Find(HWAVEOUT handle);
   bool EnsureAudio();
   void Drain(HWAVEOUT handle, Device& device);
+  // Waits for the helper that closes a device in SDL; SDL's device table is touched by one
+  // thread at a time, so every open, restart and the destruction come after it.
+  void FinishClosing();
 
   MessageQueue& queue_;
   std::map<HWAVEOUT, std::unique_ptr<Device>> open_;
   HWAVEOUT nextHandle_ = 1;
   bool audioReady_ = false;
+  std::thread closer_;
+  std::unique_ptr<Device> closing_;
   std::atomic<uint64_t> starved_{0};
 };

@@ -236,22 +236,29 @@ int main(int argc, char** argv) {
     stopSox.push_back(sox.StopMs());
   }
 
-  // Processor time for five seconds of playback; the monitor is gone, its reading would count.
+  // Processor time per second of playback: this program and sox play side by side on the sink,
+  // so that both meet the same load of the machine; the median of three rounds. The monitor is
+  // gone first, its reading would count.
   constexpr int kCpuSeconds = 5;
   WaitForSilence(monitor);
   const bool allStartsHeard = startOurs.size() == static_cast<std::size_t>(runs) &&
                               startSox.size() == static_cast<std::size_t>(runs);
   monitorOwner.reset();
-  const double cpu0 = CpuSeconds();
-  const Clock::time_point wall0 = Clock::now();
-  engine.PlayBtnClick();
-  QEventLoop loop;
-  QTimer::singleShot(kCpuSeconds * 1000, &loop, &QEventLoop::quit);
-  loop.exec();
-  engine.PlayBtnClick();
-  const double oursCpu = (CpuSeconds() - cpu0) / (Ms(Clock::now() - wall0) / 1000.0);
-  SoxPlay sox(kCpuSeconds);
-  const double soxCpu = sox.WaitCpu() / kCpuSeconds;
+  std::vector<double> cpuOurs, cpuSox;
+  for (int round = 0; round < 3; ++round) {
+    SoxPlay sox(kCpuSeconds);
+    const double cpu0 = CpuSeconds();
+    const Clock::time_point wall0 = Clock::now();
+    engine.PlayBtnClick();
+    QEventLoop loop;
+    QTimer::singleShot(kCpuSeconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    engine.PlayBtnClick();
+    cpuOurs.push_back((CpuSeconds() - cpu0) / (Ms(Clock::now() - wall0) / 1000.0));
+    cpuSox.push_back(sox.WaitCpu() / kCpuSeconds);
+  }
+  const double oursCpu = Median(cpuOurs);
+  const double soxCpu = Median(cpuSox);
 
   std::printf("Playback through a PulseAudio null sink, %d runs each (median / max)\n", runs);
   std::printf("  SDL audio start-up (once, at window creation): %.1f ms\n", initMs);

@@ -132,7 +132,8 @@ TEST_F(SdlDisk, RefusesWhatTheContractRefuses) {
 
 TEST_F(SdlDisk, PlaysHeadersBackToBackAndCountsStarvedCallbacks) {
   MessageQueue queue;
-  SdlWaveOut device(queue);
+  auto owned = std::make_unique<SdlWaveOut>(queue);
+  SdlWaveOut& device = *owned;
   Recorder target;
   const tWAVEFORMATEX format = Format();
   HWAVEOUT handle = 0;
@@ -164,6 +165,7 @@ TEST_F(SdlDisk, PlaysHeadersBackToBackAndCountsStarvedCallbacks) {
   RunEventLoop(100);
   EXPECT_EQ(device.StarvedCallbacks(), starved);
   EXPECT_EQ(device.waveOutClose(handle), 0u);
+  owned.reset();  // SDL has closed the file when the layer is gone
 
   std::vector<int16_t> expected(ramp);
   const SoundMatch match = MatchRecording(ReadSamples(file_), expected, true);
