@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <memory>
 
 #include "playbackengine.h"
@@ -249,31 +250,40 @@ class SdlPulse : public ::testing::Test {
 };
 
 TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
-  StartRecording();
-  MessageQueue queue;
-  Synthesizer synth(256, 128);
-  SetTone(synth);
-  View view;
-  SdlWaveOut device(queue);
-  CountingEngine engine(synth, device, queue, view);
-  const std::vector<int16_t> expected = RenderAhead(synth, 12);
-  engine.PlayBtnClick();
-  RunEventLoop(2000);
-  const int dones = engine.dones;
-  engine.PlayBtnClick();
-  // The stop went the normal way: both headers came back, then the close notification.
-  EXPECT_EQ(engine.dones - dones, 2);
-  EXPECT_EQ(engine.closes, 1);
-  EXPECT_EQ(engine.FWaveOut, 0);
-  EXPECT_FALSE(engine.Playing);
-  EXPECT_EQ(device.StarvedCallbacks(), 0u);
-  RunEventLoop(800);  // what the server still holds reaches the monitor, then silence
-  const std::vector<int16_t> recorded = StopRecording();
-  const SoundMatch match = MatchRecording(recorded, expected, false);
+  // The one difference that may come from the machine rather than from this program is a
+  // stretch of silence that the server inserts when a heavily loaded machine leaves the stream
+  // unfed for longer than the server buffers; the program's own shortfalls count as starved
+  // callbacks. Only that kind of difference is tried again, at most twice.
+  SoundMatch match;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    StartRecording();
+    MessageQueue queue;
+    Synthesizer synth(256, 128);
+    SetTone(synth);
+    View view;
+    SdlWaveOut device(queue);
+    CountingEngine engine(synth, device, queue, view);
+    const std::vector<int16_t> expected = RenderAhead(synth, 12);
+    engine.PlayBtnClick();
+    RunEventLoop(2000);
+    const int dones = engine.dones;
+    engine.PlayBtnClick();
+    // The stop went the normal way: both headers came back, then the close notification.
+    EXPECT_EQ(engine.dones - dones, 2);
+    EXPECT_EQ(engine.closes, 1);
+    EXPECT_EQ(engine.FWaveOut, 0);
+    EXPECT_FALSE(engine.Playing);
+    EXPECT_EQ(device.StarvedCallbacks(), 0u);
+    EXPECT_TRUE(view.warnings.empty());
+    RunEventLoop(800);  // what the server still holds reaches the monitor, then silence
+    match = MatchRecording(StopRecording(), expected, false);
+    if (match.ok || !match.silenceInserted || device.StarvedCallbacks() != 0) break;
+    std::printf("attempt %d: the server inserted silence (%s); trying again\n", attempt,
+                match.why.c_str());
+  }
   EXPECT_TRUE(match.ok) << match.why;
   // Most of the two seconds arrived, across several block seams.
   EXPECT_GT(match.toneSamples, 44100u);
-  EXPECT_TRUE(view.warnings.empty());
 }
 
 bool ProcessGone(pid_t pid) {

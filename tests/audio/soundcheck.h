@@ -62,7 +62,8 @@ inline std::vector<int16_t> ReadSamples(const QString& path) {
 struct SoundMatch {
   bool ok = false;
   std::string why;
-  std::size_t toneSamples = 0;  // from the first to the last non-silent sample recorded
+  std::size_t toneSamples = 0;   // from the first to the last non-silent sample recorded
+  bool silenceInserted = false;  // the first difference is a run of silence in the recording
 };
 
 // Lines up the first non-silent sample of the recording with the expected stream and compares
@@ -109,6 +110,9 @@ inline SoundMatch MatchRecording(const std::vector<int16_t>& recorded,
   }
   for (std::size_t i = 0; i < match.toneSamples; ++i) {
     if (recorded[first + i] != expected[start + i]) {
+      std::size_t zeros = 0;
+      while (first + i + zeros <= last && recorded[first + i + zeros] == 0) ++zeros;
+      match.silenceInserted = zeros >= 64;
       match.why = "sample " + std::to_string(i) + " of the tone (block " +
                   std::to_string((start + i) / 17200) + ", offset " +
                   std::to_string((start + i) % 17200) + ") is " +
