@@ -266,10 +266,10 @@ int main(int argc, char** argv) {
   std::printf("  %-38s %8.1f / %5.1f ms %8.1f / %5.1f ms\n",
               "start -> first tone sample at monitor", Median(startOurs), Max(startOurs),
               Median(startSox), Max(startSox));
-  std::printf("  %-38s %8.1f / %5.1f ms %8.1f / %5.1f ms\n",
-              "stop (reset -> close handled; sox: kill -> exit)", Median(stopOurs), Max(stopOurs),
-              Median(stopSox), Max(stopSox));
+  std::printf("  %-38s %8.1f / %5.1f ms %8.1f / %5.1f ms\n", "stop: reset -> close handled (*)",
+              Median(stopOurs), Max(stopOurs), Median(stopSox), Max(stopSox));
   std::printf("  %-38s %13.4f s/s %13.4f s/s\n", "CPU per second of playback", oursCpu, soxCpu);
+  std::printf("  (*) for sox: SIGTERM -> exit\n");
   std::printf("Targets: stop <= 50 ms: %s; start <= sox's: %s; CPU <= sox's: %s\n",
               Max(stopOurs) <= 50.0 ? "met" : "NOT met",
               Median(startOurs) <= Median(startSox) ? "met" : "NOT met",
