@@ -57,6 +57,9 @@ int CheckRecording(const char* path, double minSeconds) {
     if (match) phase = p;
   }
   if (phase == period) return Fail("the first sound is not the tone");
+  // The monitor may lose the first milliseconds of a stream to the sink's rewind, so the phase
+  // of the first sound is not checked; the recording must have begun in silence, though.
+  if (first == 0) return Fail("the recording began inside the tone");
   // The tone starts with its zero sample just before the first non-zero one.
   std::size_t run = 0;
   while (first + run < rec.size() && rec[first + run] == tone[(phase + run) % period]) ++run;

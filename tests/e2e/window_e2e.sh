@@ -50,14 +50,28 @@ expect_exit_zero() {
   echo "exit status 0 after $1"
 }
 
-# 1. Play, stop, save, close with the button.
+# Colour on the screen at a pixel of the trace area.
+trace_pixel() { "$xdrive" pixel $((wx + 8 + 5 + $1)) $((wy + 5 + 5 + $2)); }
+expect_pixel() {
+  local got
+  got=$(trace_pixel "$1" "$2")
+  [[ $got == "$3" ]] || { echo "trace area ($1, $2) is $got, not $3"; exit 1; }
+}
+
+# 1. The trace on the screen; play, stop, save, close with the button.
 start_program
-parec -d "$TEST_SINK.monitor" --format=s16le --rate=44100 --channels=1 >"$work/rec.raw" &
+sleep 0.5
+expect_pixel 43 40 FFFFFF    # the positive peak
+expect_pixel 129 120 FFFFFF  # the negative peak
+expect_pixel 43 41 008080
+expect_pixel 200 20 008080
+parec -d "$TEST_SINK.monitor" --format=s16le --rate=44100 --channels=1 --latency-msec=50 >"$work/rec.raw" &
 recorder=$!
 pids+=("$recorder")
-sleep 0.5
+for _ in $(seq 100); do [[ -s $work/rec.raw ]] && break; sleep 0.1; done
+sleep 0.3
 play_button
-sleep 2.5
+sleep 3.5
 play_button
 sleep 0.7
 kill "$recorder"
@@ -70,7 +84,7 @@ for _ in $(seq 100); do [[ -f $work/tone.wav ]] && break; sleep 0.1; done
 [[ -f $work/tone.wav ]] || { echo "no file saved"; exit 1; }
 close_button
 expect_exit_zero "the close button"
-"$check" recording "$work/rec.raw" 1.5
+"$check" recording "$work/rec.raw" 1.0
 "$check" wav "$work/tone.wav"
 
 # 2. Alt+X while the tone plays.

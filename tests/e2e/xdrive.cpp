@@ -6,6 +6,7 @@
 //   xdrive click X Y               move the pointer there and click the left button
 //   xdrive key KEYSYM [MOD...]     press and release a key, holding modifiers (Alt, Shift, Control)
 //   xdrive type TEXT               type ASCII text
+//   xdrive pixel X Y               print the colour on the screen there as RRGGBB
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -133,6 +134,12 @@ int main(int argc, char** argv) {
     XTestFakeButtonEvent(display, 1, False, 0);
     XSync(display, False);
     Sleep(50);
+  } else if (command == "pixel" && argc >= 4) {
+    XImage* image = XGetImage(display, root, std::atoi(argv[2]), std::atoi(argv[3]), 1, 1, AllPlanes,
+                              ZPixmap);
+    if (!image) return 1;
+    std::printf("%06lX\n", XGetPixel(image, 0, 0) & 0xFFFFFF);
+    XDestroyImage(image);
   } else if (command == "key" && argc >= 3) {
     std::vector<KeySym> modifiers;
     for (int i = 3; i < argc; ++i) {
