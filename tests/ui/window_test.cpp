@@ -1,5 +1,8 @@
+#include <QFileDialog>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 #include "windowfixture.h"
 
@@ -318,6 +321,53 @@ class WindowTest : public QObject {
     watcher.Arm();
     f.Child<QPushButton>("PlayBtn")->click();
     QVERIFY(watcher.seen);
+  }
+
+  // The save button stops the tone, then asks for a name in a dialog with one filter, the ".wav"
+  // suffix and no question about replacing a file.
+  void saveThroughTheDialog() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+      QFile existing(dir.filePath(QStringLiteral("tone.wav")));
+      QVERIFY(existing.open(QIODevice::WriteOnly));
+      existing.write("old");
+    }
+    WindowFixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.Child<QPushButton>("PlayBtn")->click();
+    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut), std::size_t{2});
+
+    bool seen = false, wasPlaying = true;
+    QStringList filters;
+    QString suffix;
+    bool confirmsOverwrite = true;
+    std::function<void()> poll = [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) {
+        QTimer::singleShot(10, poll);
+        return;
+      }
+      seen = true;
+      wasPlaying = f.window->Engine().Playing;
+      filters = dialog->nameFilters();
+      suffix = dialog->defaultSuffix();
+      confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+      dialog->selectFile(dir.filePath(QStringLiteral("tone")));
+      static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+    };
+    QTimer::singleShot(0, poll);
+    f.Child<QPushButton>("SaveBtn")->click();
+
+    QVERIFY(seen);
+    QVERIFY(!wasPlaying);
+    QCOMPARE(f.PlayCaption(), QStringLiteral("Start"));
+    QCOMPARE(filters, QStringList{QStringLiteral("wavfiles (*.wav)")});
+    QCOMPARE(suffix, QStringLiteral("wav"));
+    QVERIFY(!confirmsOverwrite);
+    QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("tone.wav"))).size(), 34514);
+    QVERIFY(!f.window->Engine().Playing);
   }
 
   void fonts() {
