@@ -6,6 +6,7 @@
 
 #include <QSocketNotifier>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "spscring.h"
@@ -103,6 +104,11 @@ bool SdlWaveOut::EnsureAudio() {
   if (audioReady_) return true;
   // SDL would otherwise turn SIGINT and SIGTERM into quit events nobody reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL asks a PulseAudio server for a buffer of one callback (23 ms), which a busy desktop
+  // cannot always refill in time: the sink then plays gaps. A deeper server buffer does not delay
+  // the start (the stream is written ahead at once) but plays on after a stop until SDL's close
+  // has drained it, so it stays short. A value the user set is kept.
+  setenv("PULSE_LATENCY_MSEC", "200", 0);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
   SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);

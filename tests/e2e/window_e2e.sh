@@ -84,6 +84,7 @@ for _ in $(seq 100); do [[ -f $work/tone.wav ]] && break; sleep 0.1; done
 [[ -f $work/tone.wav ]] || { echo "no file saved"; exit 1; }
 close_button
 expect_exit_zero "the close button"
+[[ -n ${KEEP_RECORDING:-} ]] && cp "$work/rec.raw" "$KEEP_RECORDING"
 "$check" recording "$work/rec.raw" 1.0
 "$check" wav "$work/tone.wav"
 
