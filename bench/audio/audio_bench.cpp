@@ -13,9 +13,7 @@
 #include <time.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QProcess>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +26,7 @@
 #include "messagequeue.h"
 #include "playbackengine.h"
 #include "sdlwaveout.h"
+#include "soundcheck.h"
 #include "synthesizer.h"
 
 extern char** environ;
@@ -46,20 +45,9 @@ double CpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void RunEventLoop(int milliseconds, const std::function<bool()>& stop = nullptr) {
-  QEventLoop loop;
-  QTimer timer;
-  timer.setSingleShot(true);
-  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-  timer.start(milliseconds);
-  QTimer poll;
-  if (stop) {
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (stop()) loop.quit();
-    });
-    poll.start(1);
-  }
-  loop.exec();
+// Asked every millisecond, so that the start figure is not rounded to the polling.
+void RunEventLoopFine(int milliseconds, const std::function<bool()>& stop = nullptr) {
+  RunEventLoop(milliseconds, stop, 1);
 }
 
 struct NullView : PlaybackView {
@@ -173,7 +161,7 @@ double Max(const std::vector<double>& v) {
 }
 
 void WaitForSilence(Monitor& monitor) {
-  RunEventLoop(5000, [&] { return monitor.SilentFor(0.3); });
+  RunEventLoopFine(5000, [&] { return monitor.SilentFor(0.3); });
 }
 
 }  // namespace
@@ -194,7 +182,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "parec did not start\n");
     return 1;
   }
-  RunEventLoop(5000, [&] { return monitor.Samples() > 4410; });
+  RunEventLoopFine(5000, [&] { return monitor.Samples() > 4410; });
 
   MessageQueue queue;
   Synthesizer synth(256, 128);
@@ -213,9 +201,9 @@ int main(int argc, char** argv) {
     monitor.Arm();
     Clock::time_point t0 = Clock::now();
     engine.PlayBtnClick();
-    RunEventLoop(5000, [&] { return monitor.FirstSound().has_value(); });
+    RunEventLoopFine(5000, [&] { return monitor.FirstSound().has_value(); });
     if (monitor.FirstSound()) startOurs.push_back(Ms(*monitor.FirstSound() - t0));
-    RunEventLoop(1000);  // steady streaming, a done notification or two
+    RunEventLoopFine(1000);  // steady streaming, a done notification or two
     t0 = Clock::now();
     engine.PlayBtnClick();
     stopOurs.push_back(Ms(Clock::now() - t0));
@@ -230,9 +218,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "could not launch sox's play\n");
       return 1;
     }
-    RunEventLoop(5000, [&] { return monitor.FirstSound().has_value(); });
+    RunEventLoopFine(5000, [&] { return monitor.FirstSound().has_value(); });
     if (monitor.FirstSound()) startSox.push_back(Ms(*monitor.FirstSound() - t0));
-    RunEventLoop(1000);
+    RunEventLoopFine(1000);
     stopSox.push_back(sox.StopMs());
   }
 

@@ -15,8 +15,9 @@
 // Helpers for tests that play through a real device and look at what came out.
 
 // Runs the Qt event loop (so device notifications are handled) for a while, or until stop()
-// becomes true.
-inline void RunEventLoop(int milliseconds, const std::function<bool()>& stop = nullptr) {
+// becomes true, which is asked every pollMilliseconds.
+inline void RunEventLoop(int milliseconds, const std::function<bool()>& stop = nullptr,
+                         int pollMilliseconds = 10) {
   QEventLoop loop;
   QTimer timer;
   timer.setSingleShot(true);
@@ -27,7 +28,7 @@ inline void RunEventLoop(int milliseconds, const std::function<bool()>& stop = n
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
       if (stop()) loop.quit();
     });
-    poll.start(10);
+    poll.start(pollMilliseconds);
   }
   loop.exec();
 }
