@@ -1,8 +1,30 @@
 #include "ttrackbar.h"
 
 #include <QKeyEvent>
+#include <QProxyStyle>
+
+namespace {
+
+// The platform's look with a thumb of the given length.
+class ThumbStyle : public QProxyStyle {
+ public:
+  explicit ThumbStyle(int thumbLength) : thumbLength_(thumbLength) {}
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    if (metric == PM_SliderLength) return thumbLength_;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+ private:
+  int thumbLength_;
+};
+
+}  // namespace
 
 TTrackBar::TTrackBar(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {
+  auto* style = new ThumbStyle(kThumbLength);
+  style->setParent(this);
+  setStyle(style);
   setFocusPolicy(Qt::StrongFocus);
   setTickPosition(QSlider::TicksBothSides);
   if (orientation == Qt::Vertical) {

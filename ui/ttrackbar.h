@@ -12,6 +12,8 @@ class TTrackBar : public QSlider {
  public:
   TTrackBar(Qt::Orientation orientation, QWidget* parent);
 
+  static constexpr int kThumbLength = 10;
+
   int Tag = 0;
 
  signals:

@@ -1,5 +1,6 @@
 #include <QFileDialog>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -111,6 +112,7 @@ class WindowTest : public QObject {
       QCOMPARE(bar->tickInterval(), 10);
       QCOMPARE(bar->tickPosition(), QSlider::TicksBothSides);
       QCOMPARE(bar->value(), tag == 1 ? 50 : 100);
+      QCOMPARE(bar->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, bar), 10);
     }
     auto* base = f.Child<TTrackBar>("BaseFreqBar");
     QCOMPARE(base->orientation(), Qt::Horizontal);
@@ -118,6 +120,7 @@ class WindowTest : public QObject {
     QCOMPARE(base->pageStep(), 20);
     QCOMPARE(base->tickInterval(), 80);
     QCOMPARE(base->value(), 0);
+    QCOMPARE(base->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, base), 10);
   }
 
   void traceOfTheDefaults() {
