@@ -17,8 +17,12 @@ std::error_code LastError() {
 // Opens a new file next to target under a name nobody else uses; -1 with errno on failure. The
 // name is hidden and starts with the target's (cut short, so that it stays a legal length).
 int CreateTemporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
-  const std::string stem =
-      "." + target.filename().string().substr(0, 200) + "." + std::to_string(::getpid()) + ".";
+  // Appended piece by piece: GCC 12 at -O3 warns wrongly about "." + std::string.
+  std::string stem = ".";
+  stem += target.filename().string().substr(0, 200);
+  stem += '.';
+  stem += std::to_string(::getpid());
+  stem += '.';
   const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = target;
