@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
     XSync(display, False);
     Sleep(50);
   } else if (command == "pixel" && argc >= 4) {
-    XImage* image = XGetImage(display, root, std::atoi(argv[2]), std::atoi(argv[3]), 1, 1, AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(display, root, std::atoi(argv[2]), std::atoi(argv[3]), 1, 1, AllPlanes, ZPixmap);
     if (!image) return 1;
     std::printf("%06lX\n", XGetPixel(image, 0, 0) & 0xFFFFFF);
     XDestroyImage(image);
