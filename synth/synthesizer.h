@@ -25,8 +25,6 @@ class Synthesizer {
   // The trace area in device pixels. Points keeps the length it got at construction; columns
   // beyond it get no point.
   void SetTraceArea(int width, int height);
-  int TraceWidth() const { return traceWidth_; }
-  int TraceHeight() const { return traceHeight_; }
   // Recomputes Points from SynthTab for the current trace area (the build's last own step).
   void ComputeTracePoints();
 
