@@ -39,12 +39,6 @@ double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Asked every millisecond, so that the start figure is not rounded to the polling.
 void RunEventLoopFine(int milliseconds, const std::function<bool()>& stop = nullptr) {
   RunEventLoop(milliseconds, stop, 1);

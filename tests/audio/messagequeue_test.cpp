@@ -10,6 +10,8 @@
 #include <chrono>
 #include <vector>
 
+#include "soundcheck.h"
+
 namespace {
 
 struct Recorder : MessageTarget {
@@ -37,12 +39,6 @@ class InputSink : public QObject {
  private:
   std::vector<uint32_t>& log_;
 };
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 TEST(MessageQueue, PostNeverDeliversAndTheEventLoopDeliversInOrder) {
   MessageQueue queue;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "enginerig.h"
+#include "soundcheck.h"
 
 namespace {
 
@@ -440,12 +441,6 @@ const FailureCase kFailures[] = {
 
 INSTANTIATE_TEST_SUITE_P(PlaybackEngine, Failures, ::testing::ValuesIn(kFailures),
                          [](const auto& param) { return param.param.name; });
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 TEST(PlaybackEngineStop, StartWhilePlayingStopsThenOpensAgain) {
   EngineRig r;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <time.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -13,6 +15,13 @@
 #include "synthesizer.h"
 
 // Helpers for tests that play through a real device and look at what came out.
+
+// Processor time this process has used, in seconds.
+inline double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Runs the Qt event loop (so device notifications are handled) for a while, or until stop()
 // becomes true, which is asked every pollMilliseconds.
