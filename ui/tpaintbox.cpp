@@ -42,12 +42,16 @@ void TPaintBox::Polyline(const std::vector<TPoint>& points) {
   for (std::size_t i = 1; i < points.size(); ++i)
     DrawSegment(image_, points[i - 1], points[i], color);
   if (points.size() == 1) DrawSegment(image_, points[0], points[0], color);
-  update();
+  // Drawing from the paint handler lands in the image this very paint shows; asking for another
+  // paint there would repaint forever.
+  if (!painting_) update();
 }
 
 void TPaintBox::paintEvent(QPaintEvent*) {
+  painting_ = true;
   FitSurface();
   if (OnPaint) OnPaint();
+  painting_ = false;
   // The image holds device pixels: stretched over the logical rectangle it maps one to one.
   QPainter painter(this);
   painter.drawImage(QRectF(0, 0, width(), height()), image_);

@@ -22,6 +22,7 @@ class TPaintBox : public QWidget {
   const QImage& Surface() const { return image_; }
 
   void SetPenColor(QColor color) { pen_ = color; }
+  // Draws at once into the image; outside a paint it also asks for the area to be shown again.
   void Polyline(const std::vector<TPoint>& points);
 
   // Called at every paint, before the image is shown.
@@ -39,4 +40,5 @@ class TPaintBox : public QWidget {
   QColor background_;
   QColor pen_ = Qt::black;
   QImage image_;
+  bool painting_ = false;
 };

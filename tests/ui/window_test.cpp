@@ -54,6 +54,15 @@ int WhiteOutside(const QImage& surface, const std::vector<TPoint>& points) {
   return stray;
 }
 
+// Counts the paint events of the widgets it watches.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -177,6 +186,27 @@ class WindowTest : public QObject {
     CheckTrace(surface, points);
     // Nothing of the previous line is left.
     QCOMPARE(WhiteOutside(surface, f.window->Synth().Points), 0);
+  }
+
+  // The trace area paints when asked and when the table changes, never on its own.
+  void traceRepaintsOnlyWhenNeeded() {
+    WindowFixture f;
+    PaintCounter counter;
+    f.window->PaintBox()->installEventFilter(&counter);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QTRY_VERIFY(counter.paints > 0);
+    QTest::qWait(100);  // lets the first showing settle
+
+    counter.paints = 0;
+    QTest::qWait(400);
+    QCOMPARE(counter.paints, 0);
+
+    f.Child<TTrackBar>("TrackBar3")->setValue(20);
+    QTRY_VERIFY(counter.paints > 0);
+    QTest::qWait(400);
+    QCOMPARE(counter.paints, 1);
+    CheckTrace(f.window->PaintBox()->Surface(), {{16, 40}, {102, 120}});
   }
 
   void levelSliderExtremesAndKeys() {
