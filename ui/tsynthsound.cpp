@@ -177,9 +177,6 @@ void TSynthSound::BuildLayout() {
     chain(w);
   }
 
-  SaveDialog1 = new QFileDialog(this);
-  SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-
   for (const LevelControl& c : kLevels) {
     TTrackBar* bar = levelBars_[c.index];
     connect(bar, &TTrackBar::Change, this, [this, bar] { TrackBarChange(bar); });
@@ -304,6 +301,12 @@ void TSynthSound::StopSound() {
 }
 
 std::optional<std::string> TSynthSound::RunSaveDialog(const SaveDialogSettings& settings) {
+  // Made on first use: building it reads Qt's settings and lists the working folder, which a
+  // user who never saves should not wait for at start.
+  if (!SaveDialog1) {
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+  }
   SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
   SaveDialog1->setFileMode(QFileDialog::AnyFile);
   SaveDialog1->setNameFilter(QString::fromStdString(settings.filterDescription));
