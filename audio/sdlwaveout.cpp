@@ -1,6 +1,5 @@
 #include "sdlwaveout.h"
 
-#include <SDL.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sdllibrary.h"
 #include "spscring.h"
 
 namespace {
@@ -84,34 +84,36 @@ class SdlWaveOut::Device {
   }
 };
 
-SdlWaveOut::SdlWaveOut(MessageQueue& queue) : queue_(queue) {
-  EnsureAudio();
-}
+// SDL's audio subsystem starts at the first open: loading the sound server's client and
+// connecting to it costs start-up time and memory that a user who never plays should not pay.
+SdlWaveOut::SdlWaveOut(MessageQueue& queue) : queue_(queue) {}
 
 SdlWaveOut::~SdlWaveOut() {
   FinishClosing();
   for (auto& entry : open_) {
     Device& device = *entry.second;
-    SDL_CloseAudioDevice(device.id);
+    sdl_->CloseAudioDevice(device.id);
     device.notifier.reset();
     ::close(device.wakeFd);
   }
   open_.clear();
-  if (audioReady_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (audioReady_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlWaveOut::EnsureAudio() {
   if (audioReady_) return true;
+  if (sdl_ == nullptr) sdl_ = SdlLibrary::Get();
+  if (sdl_ == nullptr) return false;
   // SDL would otherwise turn SIGINT and SIGTERM into quit events nobody reads.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // SDL asks a PulseAudio server for a buffer of one callback (23 ms), which a busy desktop
   // cannot always refill in time: the sink then plays gaps. A deeper server buffer does not delay
   // the start (the stream is written ahead at once) but plays on after a stop until SDL's close
   // has drained it, so it stays short. A value the user set is kept.
   setenv("PULSE_LATENCY_MSEC", "200", 0);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
-  SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
+  if (sdl_->InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  sdl_->EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+  sdl_->EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
   audioReady_ = true;
   return true;
 }
@@ -162,13 +164,13 @@ MMRESULT SdlWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEF
   SDL_AudioSpec obtained{};
   FinishClosing();
   // Opened paused: the stream runs from the first write.
-  if (EnsureAudio()) device->id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (EnsureAudio()) device->id = sdl_->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (device->id == 0 && open_.empty()) {
     // A sound server that went away and came back needs a fresh start of SDL's backend, which
     // keeps its first connection; possible only while none of this layer's devices is open.
-    if (audioReady_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (audioReady_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
     audioReady_ = false;
-    if (EnsureAudio()) device->id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (EnsureAudio()) device->id = sdl_->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   }
   if (device->id == 0) {
     ::close(device->wakeFd);
@@ -211,19 +213,19 @@ MMRESULT SdlWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) 
   if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
   if (header->lpData == nullptr || header->dwBufferLength % 2 != 0) return MMSYSERR_INVALPARAM;
   // A device that SDL lost (server gone, device removed) plays nothing more.
-  if (SDL_GetAudioDeviceStatus(device->id) == SDL_AUDIO_STOPPED) return MMSYSERR_NODRIVER;
+  if (sdl_->GetAudioDeviceStatus(device->id) == SDL_AUDIO_STOPPED) return MMSYSERR_NODRIVER;
   if (device->inFlight == kMaxHeaders) return MMSYSERR_NOMEM;
 
   header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
   ++device->inFlight;
-  SDL_LockAudioDevice(device->id);
+  sdl_->LockAudioDevice(device->id);
   device->ring[(device->first + device->count) % kMaxHeaders] =
       Device::Queued{header, header->lpData, header->dwBufferLength, 0};
   ++device->count;
   const bool starting = !device->running;
   device->running = true;
-  SDL_UnlockAudioDevice(device->id);
-  if (starting) SDL_PauseAudioDevice(device->id, 0);
+  sdl_->UnlockAudioDevice(device->id);
+  if (starting) sdl_->PauseAudioDevice(device->id, 0);
   return MMSYSERR_NOERROR;
 }
 
@@ -232,16 +234,16 @@ MMRESULT SdlWaveOut::waveOutReset(HWAVEOUT hwo) {
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   std::array<PWaveHdr, kMaxHeaders> taken{};
   std::size_t count = 0;
-  SDL_LockAudioDevice(device->id);
+  sdl_->LockAudioDevice(device->id);
   // Paused under the lock: once it is released the callback no longer runs.
-  SDL_PauseAudioDevice(device->id, 1);
+  sdl_->PauseAudioDevice(device->id, 1);
   for (; count < device->count; ++count) {
     taken[count] = device->ring[(device->first + count) % kMaxHeaders].header;
   }
   device->first = 0;
   device->count = 0;
   device->running = false;
-  SDL_UnlockAudioDevice(device->id);
+  sdl_->UnlockAudioDevice(device->id);
 
   // Headers that finished before the reset come back first, in order.
   Drain(hwo, *device);
@@ -258,14 +260,14 @@ MMRESULT SdlWaveOut::waveOutReset(HWAVEOUT hwo) {
 MMRESULT SdlWaveOut::waveOutClose(HWAVEOUT hwo) {
   Device* device = Find(hwo);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  SDL_LockAudioDevice(device->id);
+  sdl_->LockAudioDevice(device->id);
   const std::size_t held = device->count;
-  SDL_UnlockAudioDevice(device->id);
+  sdl_->UnlockAudioDevice(device->id);
   if (held != 0) return WAVERR_STILLPLAYING;
 
   // Paused under SDL's lock: once that returns, the callback never runs again, so what it
   // handed over is all there is, and its wake-up descriptor can go.
-  SDL_PauseAudioDevice(device->id, 1);
+  sdl_->PauseAudioDevice(device->id, 1);
   Drain(hwo, *device);
   device->notifier.reset();
   ::close(device->wakeFd);
@@ -276,7 +278,7 @@ MMRESULT SdlWaveOut::waveOutClose(HWAVEOUT hwo) {
   const auto it = open_.find(hwo);
   closing_ = std::move(it->second);  // the callback's data lives until SDL has let go
   open_.erase(it);
-  closer_ = std::thread([id] { SDL_CloseAudioDevice(id); });
+  closer_ = std::thread([close = sdl_->CloseAudioDevice, id] { close(id); });
   queue_.Post(target, MM_WOM_CLOSE, static_cast<uintptr_t>(hwo), 0);
   return MMSYSERR_NOERROR;
 }

@@ -9,6 +9,8 @@
 #include "messagequeue.h"
 #include "waveout.h"
 
+struct SdlLibrary;
+
 // The wave-output layer on SDL2's audio subsystem. Device 0 is the default output, opened at
 // 44100 Hz, 16-bit, mono, with a short SDL buffer so that a reset or close takes effect within a
 // few milliseconds; SDL's own closing of a device (it lets its buffer drain) runs on a helper
@@ -47,6 +49,7 @@ class SdlWaveOut : public WaveOut {
   MessageQueue& queue_;
   std::map<HWAVEOUT, std::unique_ptr<Device>> open_;
   HWAVEOUT nextHandle_ = 1;
+  const SdlLibrary* sdl_ = nullptr;  // loaded at the first open
   bool audioReady_ = false;
   std::thread closer_;
   std::unique_ptr<Device> closing_;

@@ -183,9 +183,7 @@ int main(int argc, char** argv) {
   synth.BaseFreq = 300;
   synth.BuildSynthTab();
   NullView view;
-  const Clock::time_point initStart = Clock::now();
   SdlWaveOut device(queue);
-  const double initMs = Ms(Clock::now() - initStart);
   PlaybackEngine engine(synth, device, queue, view);
 
   std::vector<double> startOurs, startSox, stopOurs, stopSox;
@@ -243,7 +241,8 @@ int main(int argc, char** argv) {
   const double soxCpu = Median(cpuSox);
 
   std::printf("Playback through a PulseAudio null sink, %d runs each (median / max)\n", runs);
-  std::printf("  SDL audio start-up (once, at window creation): %.1f ms\n", initMs);
+  std::printf("  first start, which also loads and starts SDL's audio: %.1f ms\n",
+              startOurs.empty() ? 0.0 : startOurs.front());
   std::printf("  %-38s %18s %18s\n", "", "this program", "sox play");
   std::printf("  %-38s %8.1f / %5.1f ms %8.1f / %5.1f ms\n",
               "start -> first tone sample at monitor", Median(startOurs), Max(startOurs),

@@ -1,0 +1,35 @@
+#include "sdllibrary.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+template <class Function>
+bool Resolve(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+const SdlLibrary* Load() {
+  void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return nullptr;
+  static SdlLibrary sdl;
+  const bool complete = Resolve(library, "SDL_SetHint", sdl.SetHint) &&
+                        Resolve(library, "SDL_InitSubSystem", sdl.InitSubSystem) &&
+                        Resolve(library, "SDL_QuitSubSystem", sdl.QuitSubSystem) &&
+                        Resolve(library, "SDL_EventState", sdl.EventState) &&
+                        Resolve(library, "SDL_OpenAudioDevice", sdl.OpenAudioDevice) &&
+                        Resolve(library, "SDL_CloseAudioDevice", sdl.CloseAudioDevice) &&
+                        Resolve(library, "SDL_PauseAudioDevice", sdl.PauseAudioDevice) &&
+                        Resolve(library, "SDL_LockAudioDevice", sdl.LockAudioDevice) &&
+                        Resolve(library, "SDL_UnlockAudioDevice", sdl.UnlockAudioDevice) &&
+                        Resolve(library, "SDL_GetAudioDeviceStatus", sdl.GetAudioDeviceStatus);
+  return complete ? &sdl : nullptr;
+}
+
+}  // namespace
+
+const SdlLibrary* SdlLibrary::Get() {
+  static const SdlLibrary* const loaded = Load();
+  return loaded;
+}
