@@ -1,0 +1,535 @@
+// The whole program at rest and at work, beside its floors and its peer, driven through a real X
+// server by XTEST input and heard at a PulseAudio null sink's monitor:
+//   start-up: exec -> window mapped, and -> first painted (a pixel of the finished window shows);
+//   memory:   resident and peak resident 1 s after mapping;
+//   idle:     processor seconds per second and context switches per second of all threads;
+//   playing:  processor seconds per second; Start click -> first tone sample at the monitor and
+//             Stop click -> silence there, beside sox's play started and ended by a signal.
+// The floors are an empty Qt Widgets window of the program's title and size, and the same with
+// one label of Japanese text. Needs DISPLAY, PULSE_SERVER and TEST_SINK; run it through
+// bench/program/run-program-bench, which starts the X server and the sound server.
+//   program_bench PROGRAM FLOOR [RUNS]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRate = 44100;
+
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+void SleepMs(double ms) {
+  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+}
+
+pid_t Spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Processor time and context switches of all threads of a process, from /proc.
+struct Usage {
+  double cpuSeconds = 0;
+  long long switches = 0;
+  int threads = 0;
+};
+Usage ReadUsage(pid_t pid) {
+  Usage usage;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return usage;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string task = tasks + "/" + entry->d_name;
+    std::ifstream schedstat(task + "/schedstat");
+    long long ns = 0;
+    if (schedstat >> ns) usage.cpuSeconds += static_cast<double>(ns) * 1e-9;
+    std::ifstream status(task + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.find("ctxt_switches:") != std::string::npos) {
+        usage.switches += std::atoll(line.substr(line.find(':') + 1).c_str());
+      }
+    }
+    ++usage.threads;
+  }
+  closedir(dir);
+  return usage;
+}
+
+// Resident and peak resident memory in MB.
+std::pair<double, double> ReadMemory(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  double rss = 0, hwm = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) rss = std::atof(line.c_str() + 6) / 1024.0;
+    if (line.rfind("VmHWM:", 0) == 0) hwm = std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return {rss, hwm};
+}
+
+struct Rate {
+  double cpu = 0;       // processor seconds per second
+  double switches = 0;  // per second
+  int threads = 0;
+};
+Rate MeasureRate(pid_t pid, double seconds) {
+  const Usage a = ReadUsage(pid);
+  const Clock::time_point t0 = Clock::now();
+  SleepMs(seconds * 1000);
+  const Usage b = ReadUsage(pid);
+  const double wall = Ms(Clock::now() - t0) / 1000;
+  return {(b.cpuSeconds - a.cpuSeconds) / wall, static_cast<double>(b.switches - a.switches) / wall,
+          b.threads};
+}
+
+class X {
+ public:
+  X() : display_(XOpenDisplay(nullptr)) {
+    if (display_) XSelectInput(display_, Root(), SubstructureNotifyMask);
+  }
+  ~X() {
+    if (display_) XCloseDisplay(display_);
+  }
+  bool Ok() const { return display_ != nullptr; }
+  Window Root() const { return DefaultRootWindow(display_); }
+
+  // The next top-level window mapped with this title, and the time it was seen mapped.
+  std::optional<std::pair<Window, Clock::time_point>> WaitMapped(const std::string& title,
+                                                                 double timeoutMs) {
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeoutMs));
+    while (Clock::now() < deadline) {
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == MapNotify && Title(event.xmap.window) == title) {
+          return std::make_pair(event.xmap.window, Clock::now());
+        }
+      }
+      SleepMs(0.2);
+    }
+    return std::nullopt;
+  }
+
+  // Where the window's client area starts on the screen.
+  std::pair<int, int> Origin(Window window) {
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display_, window, Root(), 0, 0, &x, &y, &child);
+    return {x, y};
+  }
+
+  unsigned long Pixel(int x, int y) {
+    XImage* image = XGetImage(display_, Root(), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+  }
+
+  std::optional<Clock::time_point> WaitPixel(int x, int y, unsigned long rgb, double timeoutMs) {
+    const Clock::time_point start = Clock::now();
+    while (Ms(Clock::now() - start) < timeoutMs) {
+      if (Pixel(x, y) == rgb) return Clock::now();
+      SleepMs(0.5);
+    }
+    return std::nullopt;
+  }
+
+  // A left click; returns the time of the release, when a button acts.
+  Clock::time_point Click(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, 0);
+    XTestFakeButtonEvent(display_, 1, True, 0);
+    XSync(display_, False);
+    SleepMs(30);
+    const Clock::time_point released = Clock::now();
+    XTestFakeButtonEvent(display_, 1, False, 0);
+    XSync(display_, False);
+    return released;
+  }
+
+ private:
+  std::string Title(Window window) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 256,
+                           False, XInternAtom(display_, "UTF8_STRING", False), &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+      name.assign(reinterpret_cast<char*>(data), count);
+      XFree(data);
+    }
+    return name;
+  }
+
+  Display* display_;
+};
+
+// Reads the sink's monitor through parec and notes where the sound starts and where silence
+// (20 ms of zero samples or more; the tone itself has single zero samples) starts. Each sample is
+// dated by the arrival of its chunk, back-dated by the samples that follow it in that chunk.
+class Monitor {
+ public:
+  enum Kind { kSound, kSilence };
+
+  explicit Monitor(const std::string& sink) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    pid_ = Spawn({"parec", "-d", sink + ".monitor", "--format=s16le", "--rate=44100",
+                  "--channels=1", "--raw", "--latency-msec=2"},
+                 fds[1]);
+    close(fds[1]);
+    fd_ = fds[0];
+    reader_ = std::thread([this] { Read(); });
+  }
+  ~Monitor() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+    if (reader_.joinable()) reader_.join();
+    if (fd_ >= 0) close(fd_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+
+  bool WaitReady(double timeoutMs) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(static_cast<long long>(timeoutMs)),
+                             [this] { return samples_ > kRate / 10; });
+  }
+
+  // The first start of the given kind at or after from.
+  std::optional<Clock::time_point> WaitFor(Kind kind, Clock::time_point from, double timeoutMs) {
+    std::unique_lock lock(mutex_);
+    std::optional<Clock::time_point> found;
+    changed_.wait_for(lock, std::chrono::milliseconds(static_cast<long long>(timeoutMs)), [&] {
+      for (const auto& [k, t] : events_) {
+        if (k == kind && t >= from) {
+          found = t;
+          return true;
+        }
+      }
+      return false;
+    });
+    return found;
+  }
+
+ private:
+  void Read() {
+    char buffer[4096];
+    std::string carry;
+    for (;;) {
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return;
+      const Clock::time_point now = Clock::now();
+      carry.append(buffer, static_cast<std::size_t>(n));
+      const std::size_t count = carry.size() / 2;
+      std::lock_guard lock(mutex_);
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto sample = static_cast<int16_t>(static_cast<uint16_t>(
+            static_cast<uint8_t>(carry[2 * i]) | (static_cast<uint8_t>(carry[2 * i + 1]) << 8)));
+        const Clock::time_point at =
+            now - std::chrono::duration_cast<Clock::duration>(
+                      std::chrono::duration<double>(static_cast<double>(count - 1 - i) / kRate));
+        if (sample != 0) {
+          if (!sounding_) events_.emplace_back(kSound, at);
+          sounding_ = true;
+          zeros_ = 0;
+        } else if (sounding_) {
+          if (zeros_ == 0) zeroStart_ = at;
+          if (++zeros_ == kRate / 50) {
+            events_.emplace_back(kSilence, zeroStart_);
+            sounding_ = false;
+          }
+        }
+      }
+      samples_ += count;
+      carry.erase(0, count * 2);
+      changed_.notify_all();
+    }
+  }
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<Kind, Clock::time_point>> events_;
+  bool sounding_ = false;
+  long zeros_ = 0;
+  Clock::time_point zeroStart_;
+  std::size_t samples_ = 0;
+};
+
+struct Stats {
+  std::vector<double> values;
+  void Add(double v) { values.push_back(v); }
+  double Median() const {
+    if (values.empty()) return 0;
+    std::vector<double> v = values;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  }
+  double Min() const {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+  }
+  double Max() const {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+  }
+};
+
+void Stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+const std::string kTitle = "音の合成";
+// Trace area of the program: panel at (8, 5), paint box at (5, 5) in it; the positive peak of the
+// default tone is at column 43, row 40.
+constexpr int kPeakX = 8 + 5 + 43, kPeakY = 5 + 5 + 40;
+constexpr unsigned long kWhite = 0xFFFFFF;
+// The window colour of Qt's own look, which the floors show everywhere.
+constexpr unsigned long kWindowColour = 0xEFEFEF;
+constexpr int kPlayX = 280 + 8 + 37, kPlayY = 5 + 128 + 12;
+constexpr int kCloseX = 288 + 37, kCloseY = 328 + 12;
+
+struct Subject {
+  std::string name;
+  std::vector<std::string> command;
+  int pixelX, pixelY;
+  unsigned long pixel;
+  Stats mapMs, paintMs, rss, hwm;
+  Rate idle;
+};
+
+struct Shown {
+  pid_t pid;
+  Window window;
+  int x, y;
+  Clock::time_point mapped;
+};
+
+// Launches the subject and waits until its window is mapped and shows its finished first paint.
+std::optional<Shown> Launch(X& x, Subject& subject) {
+  const Clock::time_point t0 = Clock::now();
+  const pid_t pid = Spawn(subject.command);
+  if (pid < 0) return std::nullopt;
+  const auto mapped = x.WaitMapped(kTitle, 20000);
+  if (!mapped) {
+    Stop(pid);
+    return std::nullopt;
+  }
+  const auto [wx, wy] = x.Origin(mapped->first);
+  const auto painted = x.WaitPixel(wx + subject.pixelX, wy + subject.pixelY, subject.pixel, 20000);
+  if (!painted) {
+    Stop(pid);
+    return std::nullopt;
+  }
+  subject.mapMs.Add(Ms(mapped->second - t0));
+  subject.paintMs.Add(Ms(*painted - t0));
+  return Shown{pid, mapped->first, wx, wy, mapped->second};
+}
+
+void Row(const char* what, double value, const char* unit, double floor, const char* against) {
+  std::printf("  %-44s %9.3f %-4s %7.2f x %s\n", what, value, unit, floor > 0 ? value / floor : 0.0,
+              against);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s PROGRAM FLOOR [RUNS]\n", argv[0]);
+    return 2;
+  }
+  const char* sink = std::getenv("TEST_SINK");
+  if (!sink || !std::getenv("PULSE_SERVER") || !std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "run through bench/program/run-program-bench\n");
+    return 2;
+  }
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+  X x;
+  if (!x.Ok()) {
+    std::fprintf(stderr, "no X display\n");
+    return 1;
+  }
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("AUDIODRIVER", "pulseaudio", 1);  // sox's play
+
+  std::vector<Subject> subjects = {
+      {"program", {argv[1]}, kPeakX, kPeakY, kWhite, {}, {}, {}, {}, {}},
+      {"empty window", {argv[2]}, 192, 182, kWindowColour, {}, {}, {}, {}, {}},
+      {"labelled window", {argv[2], "--label"}, 192, 182, kWindowColour, {}, {}, {}, {}, {}},
+  };
+
+  // Start-up and memory, the subjects taking turns so that they meet the same machine.
+  for (int run = 0; run < runs; ++run) {
+    for (Subject& subject : subjects) {
+      const auto shown = Launch(x, subject);
+      if (!shown) {
+        std::fprintf(stderr, "%s: no window, or never painted\n", subject.name.c_str());
+        return 1;
+      }
+      SleepMs(1000 - Ms(Clock::now() - shown->mapped));
+      const auto [rss, hwm] = ReadMemory(shown->pid);
+      subject.rss.Add(rss);
+      subject.hwm.Add(hwm);
+      if (run == 0) subject.idle = MeasureRate(shown->pid, 10);
+      Stop(shown->pid);
+    }
+  }
+
+  // Playing, beside sox's play of a sine on the same sink: first how fast sound comes and goes,
+  // heard at the monitor.
+  auto monitor = std::make_unique<Monitor>(sink);
+  if (!monitor->WaitReady(5000)) {
+    std::fprintf(stderr, "parec did not start\n");
+    return 1;
+  }
+  Subject& program = subjects[0];
+  const auto shown = Launch(x, program);
+  if (!shown) return 1;
+  SleepMs(500);
+  const auto playButton = [&] { return x.Click(shown->x + kPlayX, shown->y + kPlayY); };
+  const auto launchPlay = [] {
+    return Spawn({"play", "-q", "-V1", "-n", "-c1", "-r44100", "-b16", "synth", "60", "sine", "300",
+                  "vol", "0.5"});
+  };
+  Stats startOurs, stopOurs, startPlay, stopPlay;
+  for (int run = 0; run < runs; ++run) {
+    Clock::time_point clicked = playButton();
+    auto heard = monitor->WaitFor(Monitor::kSound, clicked, 5000);
+    if (heard) startOurs.Add(Ms(*heard - clicked));
+    SleepMs(700);
+    clicked = playButton();
+    auto silent = monitor->WaitFor(Monitor::kSilence, clicked, 5000);
+    if (silent) stopOurs.Add(Ms(*silent - clicked));
+    SleepMs(300);
+
+    const Clock::time_point launched = Clock::now();
+    const pid_t play = launchPlay();
+    if (play < 0) {
+      std::fprintf(stderr, "could not launch sox's play\n");
+      return 1;
+    }
+    heard = monitor->WaitFor(Monitor::kSound, launched, 5000);
+    if (heard) startPlay.Add(Ms(*heard - launched));
+    SleepMs(700);
+    const Clock::time_point signalled = Clock::now();
+    kill(play, SIGTERM);
+    silent = monitor->WaitFor(Monitor::kSilence, signalled, 5000);
+    if (silent) stopPlay.Add(Ms(*silent - signalled));
+    waitpid(play, nullptr, 0);
+    SleepMs(300);
+  }
+  // The first Start also loads and starts the audio library.
+  const double firstStart = startOurs.values.empty() ? 0 : startOurs.values.front();
+
+  // Then the processor's cost of steady playing, without the monitor, whose low-latency reading
+  // makes the server ask its clients for data more often.
+  monitor.reset();
+  playButton();
+  SleepMs(1500);
+  const Rate playingOurs = MeasureRate(shown->pid, 10);
+  playButton();
+  const pid_t play = launchPlay();
+  SleepMs(1500);
+  const Rate playingPlay = MeasureRate(play, 10);
+  Stop(play);
+
+  // The close button ends the program.
+  x.Click(shown->x + kCloseX, shown->y + kCloseY);
+  int status = -1;
+  for (int i = 0; i < 100 && waitpid(shown->pid, &status, WNOHANG) == 0; ++i) SleepMs(50);
+  const bool closed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!closed) Stop(shown->pid);
+
+  const Subject& empty = subjects[1];
+  const Subject& labelled = subjects[2];
+  std::printf("The whole program under Xvfb with a PulseAudio null sink; %d runs (median)\n", runs);
+  std::printf("  %-44s %9s %-4s %9s %s\n", "", "figure", "", "ratio", "to");
+  for (const Subject& s : subjects) {
+    std::printf(
+        "  %s: exec -> mapped %.1f ms, -> painted %.1f (%.1f..%.1f) ms; resident %.1f MB, "
+        "peak %.1f MB; idle %.4f s/s, %.1f switches/s, %d threads\n",
+        s.name.c_str(), s.mapMs.Median(), s.paintMs.Median(), s.paintMs.Min(), s.paintMs.Max(),
+        s.rss.Median(), s.hwm.Median(), s.idle.cpu, s.idle.switches, s.idle.threads);
+  }
+  Row("exec -> mapped and painted", program.paintMs.Median(), "ms", empty.paintMs.Median(),
+      "empty window");
+  Row("resident memory 1 s after mapping", program.rss.Median(), "MB", labelled.rss.Median(),
+      "labelled window");
+  Row("peak resident memory", program.hwm.Median(), "MB", labelled.hwm.Median(), "labelled window");
+  Row("idle processor use", program.idle.cpu, "s/s", empty.idle.cpu, "empty window");
+  Row("idle context switches, all threads", program.idle.switches, "/s", empty.idle.switches,
+      "empty window");
+  Row("playing processor use", playingOurs.cpu, "s/s", playingPlay.cpu, "play");
+  Row("playing context switches, all threads", playingOurs.switches, "/s", playingPlay.switches,
+      "play");
+  Row("Start click -> sound at the sink", startOurs.Median(), "ms", startPlay.Median(),
+      "play started");
+  Row("Stop click -> silence at the sink", stopOurs.Median(), "ms", stopPlay.Median(),
+      "play signalled");
+  std::printf("  first Start -> sound (the audio library loads with it): %.1f ms\n", firstStart);
+  std::printf(
+      "  start ms: program %.1f..%.1f, play %.1f..%.1f; stop ms: program %.1f..%.1f, "
+      "play %.1f..%.1f\n",
+      startOurs.Min(), startOurs.Max(), startPlay.Min(), startPlay.Max(), stopOurs.Min(),
+      stopOurs.Max(), stopPlay.Min(), stopPlay.Max());
+  std::printf("  closed by its close button with exit status 0: %s\n", closed ? "yes" : "NO");
+
+  const auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
+  std::printf("Targets:\n");
+  std::printf("  idle processor use <= 0.002 s/s: %s\n", verdict(program.idle.cpu <= 0.002));
+  std::printf("  idle wake-ups <= 2 per second: %s\n", verdict(program.idle.switches <= 2));
+  std::printf("  playing processor use <= 0.5 x play's: %s\n",
+              verdict(playingOurs.cpu <= 0.5 * playingPlay.cpu));
+  std::printf("  exec -> painted <= 1.3 x the empty window: %s\n",
+              verdict(program.paintMs.Median() <= 1.3 * empty.paintMs.Median()));
+  std::printf("  resident memory <= 1.15 x the labelled window: %s\n",
+              verdict(program.rss.Median() <= 1.15 * labelled.rss.Median()));
+  std::printf(
+      "  Start -> sound <= play's start (the median, and the first Start): %s\n",
+      verdict(startOurs.Median() <= startPlay.Median() && firstStart <= startPlay.Median()));
+  std::printf("  Stop -> silence <= 50 ms and <= 0.5 x play's: %s\n",
+              verdict(stopOurs.Median() <= 50 && stopOurs.Median() <= 0.5 * stopPlay.Median()));
+  const bool complete = startOurs.values.size() == static_cast<std::size_t>(runs) &&
+                        stopOurs.values.size() == static_cast<std::size_t>(runs) &&
+                        startPlay.values.size() == static_cast<std::size_t>(runs) &&
+                        stopPlay.values.size() == static_cast<std::size_t>(runs);
+  if (!complete) std::fprintf(stderr, "some starts or stops were never heard at the monitor\n");
+  return complete && closed ? 0 : 1;
+}
