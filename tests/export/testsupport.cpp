@@ -159,12 +159,15 @@ std::map<std::string, std::string> TestFolder::Snapshot() const {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(path_)) {
     const auto status = entry.symlink_status();
-    std::string& line = entries[fs::relative(entry.path(), path_).string()];
+    // Lexically: fs::relative would follow a link to the file it names.
+    std::string& line = entries[entry.path().lexically_relative(path_).string()];
     line = std::to_string(static_cast<int>(status.type())) + " " +
            std::to_string(static_cast<unsigned>(status.permissions()));
     if (status.type() == fs::file_type::regular) {
       const std::vector<uint8_t> content = ReadFile(entry.path());
       line += " " + std::string(content.begin(), content.end());
+    } else if (status.type() == fs::file_type::symlink) {
+      line += " -> " + fs::read_symlink(entry.path()).string();
     }
   }
   return entries;

@@ -54,7 +54,7 @@ class TestFolder {
   std::string MountReadOnly(const std::filesystem::path& dir);
   std::string MountTinyTmpfs(const std::filesystem::path& dir);
 
-  // Every entry below the folder with its kind, permission bits and content.
+  // Every entry below the folder with its kind, permission bits and content or link target.
   std::map<std::string, std::string> Snapshot() const;
 
  private:
