@@ -34,8 +34,10 @@ class SdlWaveOut : public WaveOut {
 
   // Callbacks that asked for sound while the stream was running and no header was queued.
   uint64_t StarvedCallbacks() const { return starved_.load(std::memory_order_relaxed); }
-  // Sample frames SDL asks for per callback.
-  static constexpr uint16_t kCallbackFrames = 1024;
+  // Sample frames SDL asks for per callback. SDL lets a closing device play on for two callbacks'
+  // worth before it lets go of the stream, so this bounds how long a stop is still heard (23 ms
+  // here); the sound server's own buffer, not this, keeps a busy machine from playing gaps.
+  static constexpr uint16_t kCallbackFrames = 512;
 
  private:
   class Device;
