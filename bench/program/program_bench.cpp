@@ -395,7 +395,18 @@ int main(int argc, char** argv) {
       {"labelled window", {argv[2], "--label"}, 192, 182, kWindowColour, {}, {}, {}, {}, {}},
   };
 
-  // Start-up and memory, the subjects taking turns so that they meet the same machine.
+  auto monitor = std::make_unique<Monitor>(sink);
+  if (!monitor->WaitReady(5000)) {
+    std::fprintf(stderr, "parec did not start\n");
+    return 1;
+  }
+  const auto playButton = [&x](const Shown& shown) {
+    return x.Click(shown.x + kPlayX, shown.y + kPlayY);
+  };
+
+  // Start-up and memory, the subjects taking turns so that they meet the same machine. Each
+  // program run ends with its first Start, which also loads and starts the audio library.
+  Stats firstStart;
   for (int run = 0; run < runs; ++run) {
     for (Subject& subject : subjects) {
       const auto shown = Launch(x, subject);
@@ -408,33 +419,38 @@ int main(int argc, char** argv) {
       subject.rss.Add(rss);
       subject.hwm.Add(hwm);
       if (run == 0) subject.idle = MeasureRate(shown->pid, 10);
+      if (&subject == &subjects[0]) {
+        const Clock::time_point clicked = playButton(*shown);
+        if (const auto heard = monitor->WaitFor(Monitor::kSound, clicked, 5000)) {
+          firstStart.Add(Ms(*heard - clicked));
+        }
+        monitor->WaitFor(Monitor::kSilence, playButton(*shown), 5000);
+      }
       Stop(shown->pid);
     }
   }
 
   // Playing, beside sox's play of a sine on the same sink: first how fast sound comes and goes,
   // heard at the monitor.
-  auto monitor = std::make_unique<Monitor>(sink);
-  if (!monitor->WaitReady(5000)) {
-    std::fprintf(stderr, "parec did not start\n");
-    return 1;
-  }
   Subject& program = subjects[0];
   const auto shown = Launch(x, program);
   if (!shown) return 1;
   SleepMs(500);
-  const auto playButton = [&] { return x.Click(shown->x + kPlayX, shown->y + kPlayY); };
   const auto launchPlay = [] {
     return Spawn({"play", "-q", "-V1", "-n", "-c1", "-r44100", "-b16", "synth", "60", "sine", "300",
                   "vol", "0.5"});
   };
+  // A first Start and Stop, measured above, so that what follows is the usual Start.
+  monitor->WaitFor(Monitor::kSound, playButton(*shown), 5000);
+  monitor->WaitFor(Monitor::kSilence, playButton(*shown), 5000);
+  SleepMs(300);
   Stats startOurs, stopOurs, startPlay, stopPlay;
   for (int run = 0; run < runs; ++run) {
-    Clock::time_point clicked = playButton();
+    Clock::time_point clicked = playButton(*shown);
     auto heard = monitor->WaitFor(Monitor::kSound, clicked, 5000);
     if (heard) startOurs.Add(Ms(*heard - clicked));
     SleepMs(700);
-    clicked = playButton();
+    clicked = playButton(*shown);
     auto silent = monitor->WaitFor(Monitor::kSilence, clicked, 5000);
     if (silent) stopOurs.Add(Ms(*silent - clicked));
     SleepMs(300);
@@ -455,16 +471,14 @@ int main(int argc, char** argv) {
     waitpid(play, nullptr, 0);
     SleepMs(300);
   }
-  // The first Start also loads and starts the audio library.
-  const double firstStart = startOurs.values.empty() ? 0 : startOurs.values.front();
 
   // Then the processor's cost of steady playing, without the monitor, whose low-latency reading
   // makes the server ask its clients for data more often.
   monitor.reset();
-  playButton();
+  playButton(*shown);
   SleepMs(1500);
   const Rate playingOurs = MeasureRate(shown->pid, 10);
-  playButton();
+  playButton(*shown);
   const pid_t play = launchPlay();
   SleepMs(1500);
   const Rate playingPlay = MeasureRate(play, 10);
@@ -503,7 +517,10 @@ int main(int argc, char** argv) {
       "play started");
   Row("Stop click -> silence at the sink", stopOurs.Median(), "ms", stopPlay.Median(),
       "play signalled");
-  std::printf("  first Start -> sound (the audio library loads with it): %.1f ms\n", firstStart);
+  Row("first Start click -> sound at the sink (*)", firstStart.Median(), "ms", startPlay.Median(),
+      "play started");
+  std::printf("  (*) the audio library loads and starts with it; %.1f..%.1f ms\n", firstStart.Min(),
+              firstStart.Max());
   std::printf(
       "  start ms: program %.1f..%.1f, play %.1f..%.1f; stop ms: program %.1f..%.1f, "
       "play %.1f..%.1f\n",
@@ -521,12 +538,13 @@ int main(int argc, char** argv) {
               verdict(program.paintMs.Median() <= 1.3 * empty.paintMs.Median()));
   std::printf("  resident memory <= 1.15 x the labelled window: %s\n",
               verdict(program.rss.Median() <= 1.15 * labelled.rss.Median()));
-  std::printf(
-      "  Start -> sound <= play's start (the median, and the first Start): %s\n",
-      verdict(startOurs.Median() <= startPlay.Median() && firstStart <= startPlay.Median()));
+  std::printf("  Start -> sound <= play's start (the median, and the first Start): %s\n",
+              verdict(startOurs.Median() <= startPlay.Median() &&
+                      firstStart.Median() <= startPlay.Median()));
   std::printf("  Stop -> silence <= 50 ms and <= 0.5 x play's: %s\n",
               verdict(stopOurs.Median() <= 50 && stopOurs.Median() <= 0.5 * stopPlay.Median()));
-  const bool complete = startOurs.values.size() == static_cast<std::size_t>(runs) &&
+  const bool complete = firstStart.values.size() == static_cast<std::size_t>(runs) &&
+                        startOurs.values.size() == static_cast<std::size_t>(runs) &&
                         stopOurs.values.size() == static_cast<std::size_t>(runs) &&
                         startPlay.values.size() == static_cast<std::size_t>(runs) &&
                         stopPlay.values.size() == static_cast<std::size_t>(runs);
