@@ -17,14 +17,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The X server picks a free display itself and writes its number, once it accepts connections,
+# to the descriptor given: no race with another server choosing the same number.
+: >"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+pids+=("$xvfb")
 display=""
-for n in $(seq 91 140); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=:$n; break; fi
+for _ in $(seq 200); do
+  if [[ $(wc -l <"$work/display") -ge 1 ]]; then display=:$(head -n 1 "$work/display"); break; fi
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.1
 done
-[[ -n $display ]] || { echo "no free X display"; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X${display#:} ]] && break; sleep 0.1; done
+[[ -n $display ]] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 unset SDL_AUDIODRIVER QT_SCALE_FACTOR
 
