@@ -1,6 +1,7 @@
 // The SDL2 backend with real parts: its contract and its sound through SDL's disk driver, and
 // its sound through a PulseAudio null sink recorded from the sink's monitor (run under
-// tests/support/with-pulse), including a sound server that goes away while it plays.
+// tests/support/with-pulse, a PulseAudio daemon, and tests/support/with-pipewire, PipeWire's
+// PulseAudio service), including a sound server that goes away while it plays.
 #include "sdlwaveout.h"
 
 #include <gtest/gtest.h>
@@ -201,12 +202,12 @@ TEST_F(SdlDisk, EnginePlaysTheTableSeamlesslyAndStops) {
   EXPECT_GT(match.toneSamples, 17200u);  // more than one block, so at least one seam
 }
 
-// Under with-pulse: a private daemon with a null sink.
+// Under with-pulse or with-pipewire: a private server with a null sink.
 class SdlPulse : public ::testing::Test {
  protected:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER") || qEnvironmentVariableIsEmpty("TEST_SINK")) {
-      GTEST_SKIP() << "needs tests/support/with-pulse";
+      GTEST_SKIP() << "needs tests/support/with-pulse or tests/support/with-pipewire";
     }
     ASSERT_TRUE(dir_.isValid());
     setenv("SDL_AUDIODRIVER", "pulseaudio", 1);

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The real program in a real X server (Xvfb, 96 dpi) playing into the PulseAudio null sink that
-# tests/support/with-pulse provides, driven by XTEST input: Start, record the sink's monitor, Stop,
+# The real program in a real X server (Xvfb, 96 dpi) playing into the null sink that
+# tests/support/with-pulse (a PulseAudio daemon) or tests/support/with-pipewire (PipeWire's
+# PulseAudio service) provides, driven by XTEST input: Start, record the sink's monitor, Stop,
 # save through the dialog, close. Then the recording and the file are checked, and the program's
 # exit status. Two more runs close the window with Alt+X and as the title bar's button does.
-# Usage (under with-pulse): window_e2e.sh PROGRAM XDRIVE E2E_CHECK
+# Usage (under with-pulse or with-pipewire): window_e2e.sh PROGRAM XDRIVE E2E_CHECK
 set -euo pipefail
 program=$1 xdrive=$2 check=$3
-: "${TEST_SINK:?run under tests/support/with-pulse}"
+: "${TEST_SINK:?run under tests/support/with-pulse or tests/support/with-pipewire}"
 
 work=$(mktemp -d)
 pids=()
