@@ -211,6 +211,9 @@ class SdlPulse : public ::testing::Test {
     }
     ASSERT_TRUE(dir_.isValid());
     setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    // One name for the client and its stream, by which the server's underruns are counted.
+    setenv("SDL_AUDIO_DEVICE_APP_NAME", kStreamName, 1);
+    setenv("SDL_AUDIO_DEVICE_STREAM_NAME", kStreamName, 1);
     // A deeper server-side buffer than SDL asks for, so that a busy machine cannot starve the
     // sink and insert silence into the recording; it does not delay a reset or close.
     setenv("PULSE_LATENCY_MSEC", "300", 1);
@@ -245,6 +248,7 @@ class SdlPulse : public ::testing::Test {
     return ReadSamples(recorded_);
   }
 
+  static constexpr const char* kStreamName = "sdlwaveout-test";
   QTemporaryDir dir_;
   QString recorded_;
   std::unique_ptr<QProcess> recorder_;
@@ -253,10 +257,14 @@ class SdlPulse : public ::testing::Test {
 TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
   // The one difference that may come from the machine rather than from this program is a
   // stretch of silence that the server inserts when a heavily loaded machine leaves the stream
-  // unfed for longer than the server buffers; the program's own shortfalls count as starved
-  // callbacks. Only that kind of difference is tried again, at most twice.
+  // unfed for longer than the server buffers (the server counts an underrun of the stream) or
+  // that is lost after the stream, in the graph or the recorder (no underrun); the program's own
+  // shortfalls count as starved callbacks. Only that kind of difference is tried again, at most
+  // twice.
   SoundMatch match;
+  int underruns = -1;
   for (int attempt = 1; attempt <= 3; ++attempt) {
+    const long mark = ServerLogMark();
     StartRecording();
     MessageQueue queue;
     Synthesizer synth(256, 128);
@@ -278,11 +286,15 @@ TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
     EXPECT_TRUE(view.warnings.empty());
     RunEventLoop(800);  // what the server still holds reaches the monitor, then silence
     match = MatchRecording(StopRecording(), expected, false);
+    underruns = ServerUnderruns(QString::fromLatin1(kStreamName), mark);
+    std::printf("attempt %d: the server counted %d underruns of the stream\n", attempt, underruns);
     if (match.ok || !match.silenceInserted || device.StarvedCallbacks() != 0) break;
-    std::printf("attempt %d: the server inserted silence (%s); trying again\n", attempt,
+    std::printf("attempt %d: silence in the recording (%s); trying again\n", attempt,
                 match.why.c_str());
   }
-  EXPECT_TRUE(match.ok) << match.why;
+  EXPECT_GE(underruns, 0) << "no count of the server's underruns";
+  EXPECT_TRUE(match.ok) << match.why << "; the server counted " << underruns
+                        << " underruns of the stream";
   // Most of the two seconds arrived, across several block seams.
   EXPECT_GT(match.toneSamples, 44100u);
 }

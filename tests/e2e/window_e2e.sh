@@ -34,6 +34,9 @@ done
 [[ -n $display ]] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 unset SDL_AUDIODRIVER QT_SCALE_FACTOR
+# The name by which the server's underruns of the program's stream are counted.
+stream=synthsound-e2e
+export SDL_AUDIO_DEVICE_APP_NAME=$stream SDL_AUDIO_DEVICE_STREAM_NAME=$stream
 
 title="音の合成"
 start_program() {
@@ -77,6 +80,7 @@ recorder=$!
 pids+=("$recorder")
 for _ in $(seq 100); do [[ -s $work/rec.raw ]] && break; sleep 0.1; done
 sleep 0.3
+mark=$(($(wc -l <"$TEST_SERVER_LOG") + 1))
 play_button
 sleep 3.5
 play_button
@@ -92,7 +96,13 @@ for _ in $(seq 100); do [[ -f $work/tone.wav ]] && break; sleep 0.1; done
 close_button
 expect_exit_zero "the close button"
 [[ -n ${KEEP_RECORDING:-} ]] && cp "$work/rec.raw" "$KEEP_RECORDING"
-"$check" recording "$work/rec.raw" 1.0
+# The server's own count tells a stream that ran dry from sound lost after it.
+underruns=$("$TEST_SERVER_UNDERRUNS" "$stream" "$mark")
+echo "the server counted $underruns underruns of the program's stream"
+if ! "$check" recording "$work/rec.raw" 1.0; then
+  [[ $underruns == 0 ]] && echo "none at the server: lost after the stream (graph or recorder)"
+  exit 1
+fi
 "$check" wav "$work/tone.wav"
 
 # 2. Alt+X while the tone plays.
