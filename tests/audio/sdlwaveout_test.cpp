@@ -4,6 +4,7 @@
 // PulseAudio service), including a sound server that goes away while it plays.
 #include "sdlwaveout.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "playbackengine.h"
 #include "soundcheck.h"
@@ -45,6 +48,32 @@ class CountingEngine : public PlaybackEngine {
   }
   int dones = 0;
   int closes = 0;
+};
+
+// Sets (or, given nullptr, removes) an environment variable until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
 };
 
 tWAVEFORMATEX Format() {
@@ -297,6 +326,41 @@ TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
                         << " underruns of the stream";
   // Most of the two seconds arrived, across several block seams.
   EXPECT_GT(match.toneSamples, 44100u);
+}
+
+// With no driver chosen, the program asks SDL for PulseAudio first, which PipeWire serves too,
+// rather than leaving the choice to SDL's own order.
+TEST_F(SdlPulse, WithNoDriverChosenOpensThroughPulseAudio) {
+  const ScopedEnv unchosen("SDL_AUDIODRIVER", nullptr);
+  MessageQueue queue;
+  SdlWaveOut device(queue);
+  Recorder target;
+  const tWAVEFORMATEX format = Format();
+  HWAVEOUT handle = 0;
+  ASSERT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
+  ASSERT_NE(SDL_GetCurrentAudioDriver(), nullptr);
+  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "pulseaudio");
+  EXPECT_EQ(device.waveOutClose(handle), 0u);
+}
+
+// Without a PulseAudio service, PipeWire's own driver comes next, before ALSA (which SDL 2.26
+// would try first, and which finds no device on a PipeWire desktop without its ALSA plugin).
+TEST_F(SdlPulse, WithNoDriverChosenAndNoPulseAudioServiceOpensThroughPipeWire) {
+  if (qEnvironmentVariable("TEST_SOUND_SERVER") != QStringLiteral("pipewire")) {
+    GTEST_SKIP() << "needs tests/support/with-pipewire";
+  }
+  const ScopedEnv unchosen("SDL_AUDIODRIVER", nullptr);
+  const QByteArray nowhere = "unix:" + dir_.filePath(QStringLiteral("none")).toLocal8Bit();
+  const ScopedEnv noPulseAudio("PULSE_SERVER", nowhere.constData());
+  MessageQueue queue;
+  SdlWaveOut device(queue);
+  Recorder target;
+  const tWAVEFORMATEX format = Format();
+  HWAVEOUT handle = 0;
+  ASSERT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
+  ASSERT_NE(SDL_GetCurrentAudioDriver(), nullptr);
+  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "pipewire");
+  EXPECT_EQ(device.waveOutClose(handle), 0u);
 }
 
 bool ProcessGone(pid_t pid) {
