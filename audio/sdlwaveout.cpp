@@ -111,6 +111,11 @@ bool SdlWaveOut::EnsureAudio() {
   // the start (the stream is written ahead at once) but plays on after a stop until SDL's close
   // has drained it, so it stays short. A value the user set is kept.
   setenv("PULSE_LATENCY_MSEC", "200", 0);
+  // SDL 2.26 tries PulseAudio, then ALSA, and its own PipeWire driver only after that; a newer
+  // SDL may prefer the PipeWire driver, which plays gaps at small graph quanta. PipeWire serves
+  // PulseAudio clients, so PulseAudio comes first; without that service PipeWire's own driver
+  // still comes before ALSA. A driver the user chose (SDL_AUDIODRIVER) wins over this hint.
+  sdl_->SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire,alsa");
   if (sdl_->InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   sdl_->EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
   sdl_->EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);

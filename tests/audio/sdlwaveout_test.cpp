@@ -1,8 +1,10 @@
 // The SDL2 backend with real parts: its contract and its sound through SDL's disk driver, and
 // its sound through a PulseAudio null sink recorded from the sink's monitor (run under
-// tests/support/with-pulse), including a sound server that goes away while it plays.
+// tests/support/with-pulse, a PulseAudio daemon, and tests/support/with-pipewire, PipeWire's
+// PulseAudio service), including a sound server that goes away while it plays.
 #include "sdlwaveout.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -13,6 +15,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "playbackengine.h"
 #include "soundcheck.h"
@@ -44,6 +48,32 @@ class CountingEngine : public PlaybackEngine {
   }
   int dones = 0;
   int closes = 0;
+};
+
+// Sets (or, given nullptr, removes) an environment variable until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
 };
 
 tWAVEFORMATEX Format() {
@@ -201,15 +231,18 @@ TEST_F(SdlDisk, EnginePlaysTheTableSeamlesslyAndStops) {
   EXPECT_GT(match.toneSamples, 17200u);  // more than one block, so at least one seam
 }
 
-// Under with-pulse: a private daemon with a null sink.
+// Under with-pulse or with-pipewire: a private server with a null sink.
 class SdlPulse : public ::testing::Test {
  protected:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER") || qEnvironmentVariableIsEmpty("TEST_SINK")) {
-      GTEST_SKIP() << "needs tests/support/with-pulse";
+      GTEST_SKIP() << "needs tests/support/with-pulse or tests/support/with-pipewire";
     }
     ASSERT_TRUE(dir_.isValid());
     setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    // One name for the client and its stream, by which the server's underruns are counted.
+    setenv("SDL_AUDIO_DEVICE_APP_NAME", kStreamName, 1);
+    setenv("SDL_AUDIO_DEVICE_STREAM_NAME", kStreamName, 1);
     // A deeper server-side buffer than SDL asks for, so that a busy machine cannot starve the
     // sink and insert silence into the recording; it does not delay a reset or close.
     setenv("PULSE_LATENCY_MSEC", "300", 1);
@@ -244,6 +277,7 @@ class SdlPulse : public ::testing::Test {
     return ReadSamples(recorded_);
   }
 
+  static constexpr const char* kStreamName = "sdlwaveout-test";
   QTemporaryDir dir_;
   QString recorded_;
   std::unique_ptr<QProcess> recorder_;
@@ -252,10 +286,14 @@ class SdlPulse : public ::testing::Test {
 TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
   // The one difference that may come from the machine rather than from this program is a
   // stretch of silence that the server inserts when a heavily loaded machine leaves the stream
-  // unfed for longer than the server buffers; the program's own shortfalls count as starved
-  // callbacks. Only that kind of difference is tried again, at most twice.
+  // unfed for longer than the server buffers (the server counts an underrun of the stream) or
+  // that is lost after the stream, in the graph or the recorder (no underrun); the program's own
+  // shortfalls count as starved callbacks. Only that kind of difference is tried again, at most
+  // twice.
   SoundMatch match;
+  int underruns = -1;
   for (int attempt = 1; attempt <= 3; ++attempt) {
+    const long mark = ServerLogMark();
     StartRecording();
     MessageQueue queue;
     Synthesizer synth(256, 128);
@@ -277,13 +315,52 @@ TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
     EXPECT_TRUE(view.warnings.empty());
     RunEventLoop(800);  // what the server still holds reaches the monitor, then silence
     match = MatchRecording(StopRecording(), expected, false);
+    underruns = ServerUnderruns(QString::fromLatin1(kStreamName), mark);
+    std::printf("attempt %d: the server counted %d underruns of the stream\n", attempt, underruns);
     if (match.ok || !match.silenceInserted || device.StarvedCallbacks() != 0) break;
-    std::printf("attempt %d: the server inserted silence (%s); trying again\n", attempt,
+    std::printf("attempt %d: silence in the recording (%s); trying again\n", attempt,
                 match.why.c_str());
   }
-  EXPECT_TRUE(match.ok) << match.why;
+  EXPECT_GE(underruns, 0) << "no count of the server's underruns";
+  EXPECT_TRUE(match.ok) << match.why << "; the server counted " << underruns
+                        << " underruns of the stream";
   // Most of the two seconds arrived, across several block seams.
   EXPECT_GT(match.toneSamples, 44100u);
+}
+
+// With no driver chosen, the program asks SDL for PulseAudio first, which PipeWire serves too,
+// rather than leaving the choice to SDL's own order.
+TEST_F(SdlPulse, WithNoDriverChosenOpensThroughPulseAudio) {
+  const ScopedEnv unchosen("SDL_AUDIODRIVER", nullptr);
+  MessageQueue queue;
+  SdlWaveOut device(queue);
+  Recorder target;
+  const tWAVEFORMATEX format = Format();
+  HWAVEOUT handle = 0;
+  ASSERT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
+  ASSERT_NE(SDL_GetCurrentAudioDriver(), nullptr);
+  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "pulseaudio");
+  EXPECT_EQ(device.waveOutClose(handle), 0u);
+}
+
+// Without a PulseAudio service, PipeWire's own driver comes next, before ALSA (which SDL 2.26
+// would try first, and which finds no device on a PipeWire desktop without its ALSA plugin).
+TEST_F(SdlPulse, WithNoDriverChosenAndNoPulseAudioServiceOpensThroughPipeWire) {
+  if (qEnvironmentVariable("TEST_SOUND_SERVER") != QStringLiteral("pipewire")) {
+    GTEST_SKIP() << "needs tests/support/with-pipewire";
+  }
+  const ScopedEnv unchosen("SDL_AUDIODRIVER", nullptr);
+  const QByteArray nowhere = "unix:" + dir_.filePath(QStringLiteral("none")).toLocal8Bit();
+  const ScopedEnv noPulseAudio("PULSE_SERVER", nowhere.constData());
+  MessageQueue queue;
+  SdlWaveOut device(queue);
+  Recorder target;
+  const tWAVEFORMATEX format = Format();
+  HWAVEOUT handle = 0;
+  ASSERT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
+  ASSERT_NE(SDL_GetCurrentAudioDriver(), nullptr);
+  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "pipewire");
+  EXPECT_EQ(device.waveOutClose(handle), 0u);
 }
 
 bool ProcessGone(pid_t pid) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
@@ -67,6 +68,30 @@ inline std::vector<int16_t> ReadSamples(const QString& path) {
     samples[i] = static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
   }
   return samples;
+}
+
+// The first line of the sound server's log (tests/support/with-pulse or with-pipewire) that is
+// not yet written: where a count of what happens from now on starts.
+inline long ServerLogMark() {
+  QFile log(qEnvironmentVariable("TEST_SERVER_LOG"));
+  if (!log.open(QIODevice::ReadOnly)) return 1;
+  return static_cast<long>(log.readAll().count('\n')) + 1;
+}
+
+// The server's own count of underruns of the stream with the given name from the log line
+// `first` on (tests/support/server-underruns), or -1 if there is none to be had.
+inline int ServerUnderruns(const QString& name, long first) {
+  const QString script = qEnvironmentVariable("TEST_SERVER_UNDERRUNS");
+  if (script.isEmpty()) return -1;
+  QProcess count;
+  count.start(script, {name, QString::number(first)});
+  if (!count.waitForFinished(30000) || count.exitStatus() != QProcess::NormalExit ||
+      count.exitCode() != 0) {
+    return -1;
+  }
+  bool ok = false;
+  const int n = count.readAllStandardOutput().trimmed().toInt(&ok);
+  return ok ? n : -1;
 }
 
 struct SoundMatch {

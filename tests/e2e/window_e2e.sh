@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The real program in a real X server (Xvfb, 96 dpi) playing into the PulseAudio null sink that
-# tests/support/with-pulse provides, driven by XTEST input: Start, record the sink's monitor, Stop,
+# The real program in a real X server (Xvfb, 96 dpi) playing into the null sink that
+# tests/support/with-pulse (a PulseAudio daemon) or tests/support/with-pipewire (PipeWire's
+# PulseAudio service) provides, driven by XTEST input: Start, record the sink's monitor, Stop,
 # save through the dialog, close. Then the recording and the file are checked, and the program's
 # exit status. Two more runs close the window with Alt+X and as the title bar's button does.
-# Usage (under with-pulse): window_e2e.sh PROGRAM XDRIVE E2E_CHECK
+# Usage (under with-pulse or with-pipewire): window_e2e.sh PROGRAM XDRIVE E2E_CHECK
 set -euo pipefail
 program=$1 xdrive=$2 check=$3
-: "${TEST_SINK:?run under tests/support/with-pulse}"
+: "${TEST_SINK:?run under tests/support/with-pulse or tests/support/with-pipewire}"
 
 work=$(mktemp -d)
 pids=()
@@ -17,16 +18,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The X server picks a free display itself and writes its number, once it accepts connections,
+# to the descriptor given: no race with another server choosing the same number.
+: >"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+pids+=("$xvfb")
 display=""
-for n in $(seq 91 140); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=:$n; break; fi
+for _ in $(seq 200); do
+  if [[ $(wc -l <"$work/display") -ge 1 ]]; then display=:$(head -n 1 "$work/display"); break; fi
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.1
 done
-[[ -n $display ]] || { echo "no free X display"; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X${display#:} ]] && break; sleep 0.1; done
+[[ -n $display ]] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 unset SDL_AUDIODRIVER QT_SCALE_FACTOR
+# The name by which the server's underruns of the program's stream are counted.
+stream=synthsound-e2e
+export SDL_AUDIO_DEVICE_APP_NAME=$stream SDL_AUDIO_DEVICE_STREAM_NAME=$stream
 
 title="音の合成"
 start_program() {
@@ -70,6 +80,7 @@ recorder=$!
 pids+=("$recorder")
 for _ in $(seq 100); do [[ -s $work/rec.raw ]] && break; sleep 0.1; done
 sleep 0.3
+mark=$(($(wc -l <"$TEST_SERVER_LOG") + 1))
 play_button
 sleep 3.5
 play_button
@@ -85,7 +96,13 @@ for _ in $(seq 100); do [[ -f $work/tone.wav ]] && break; sleep 0.1; done
 close_button
 expect_exit_zero "the close button"
 [[ -n ${KEEP_RECORDING:-} ]] && cp "$work/rec.raw" "$KEEP_RECORDING"
-"$check" recording "$work/rec.raw" 1.0
+# The server's own count tells a stream that ran dry from sound lost after it.
+underruns=$("$TEST_SERVER_UNDERRUNS" "$stream" "$mark")
+echo "the server counted $underruns underruns of the program's stream"
+if ! "$check" recording "$work/rec.raw" 1.0; then
+  [[ $underruns == 0 ]] && echo "none at the server: lost after the stream (graph or recorder)"
+  exit 1
+fi
 "$check" wav "$work/tone.wav"
 
 # 2. Alt+X while the tone plays.
