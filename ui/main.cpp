@@ -3,6 +3,7 @@
 
 #include "commandline.h"
 #include "displaycheck.h"
+#include "qttranslation.h"
 #include "sdlwaveout.h"
 #include "tsynthsound.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   DisplayCheck::GuardPlatformStart();
   QApplication app(argc, argv);
   DisplayCheck::EndPlatformStart();
+  InstallQtTranslation(app);
   TSynthSound SynthSound([](MessageQueue& queue) -> std::unique_ptr<WaveOut> {
     return std::make_unique<SdlWaveOut>(queue);
   });
