@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "appidentity.h"
 #include "commandline.h"
 #include "displaycheck.h"
 #include "qttranslation.h"
@@ -18,8 +19,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   DisplayCheck::EndPlatformStart();
   InstallQtTranslation(app);
+  // One id for the desktop: the desktop entry (Wayland app id), the X11 window class, the stream.
+  QGuiApplication::setDesktopFileName(QLatin1String(AppIdentity::kId));
+  QCoreApplication::setApplicationName(QLatin1String(AppIdentity::kId));
+  QCoreApplication::setApplicationVersion(QLatin1String(AppIdentity::kVersion));
   TSynthSound SynthSound([](MessageQueue& queue) -> std::unique_ptr<WaveOut> {
-    return std::make_unique<SdlWaveOut>(queue);
+    return std::make_unique<SdlWaveOut>(
+        queue, StreamIdentity{AppIdentity::kName, AppIdentity::kId, AppIdentity::kId,
+                              AppIdentity::kStreamName});
   });
   SynthSound.show();
   return app.exec();
