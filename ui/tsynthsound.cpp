@@ -8,6 +8,7 @@
 
 #include "accessiblefactory.h"
 #include "icon.xpm"
+#include "motifhints.h"
 #include "tpaintbox.h"
 #include "tpanel.h"
 #include "ttrackbar.h"
@@ -115,7 +116,11 @@ void TSynthSound::BuildLayout() {
   setWindowTitle(QStringLiteral("音の合成"));
   setWindowIcon(QIcon(QPixmap(kIconXpm)));
   setFont(JapaneseFont());
-  setFixedSize(384, 365);
+  // Not a fixed size, which makes window managers hide maximise: maximising gives the fixed
+  // layout more room, and the Motif hints keep the edges from resizing it.
+  setMinimumSize(384, 365);
+  resize(384, 365);
+  new MotifHints(this);
 
   Panel2 = new TPanel(this, kTeal);
   Panel2->setObjectName(QStringLiteral("Panel2"));
