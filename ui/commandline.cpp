@@ -20,10 +20,6 @@ constexpr char kUsage[] =
 
 }  // namespace
 
-const char* CommandLine::Usage() {
-  return kUsage;
-}
-
 std::optional<int> CommandLine::Handle(int argc, char** argv, std::FILE* out, std::FILE* err) {
   // Every word is checked before any is acted on, so "--help -style x" is refused as a whole.
   for (int i = 1; i < argc; ++i) {

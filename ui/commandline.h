@@ -10,6 +10,4 @@ class CommandLine {
  public:
   // The exit status when the program ends here, nothing when it goes on to open its window.
   static std::optional<int> Handle(int argc, char** argv, std::FILE* out, std::FILE* err);
-
-  static const char* Usage();
 };

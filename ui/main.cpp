@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   // Before Qt: it would take its own switches, and abort without a display.
   if (const auto status = CommandLine::Handle(argc, argv, stdout, stderr)) return *status;
   if (const auto problem = DisplayCheck::Problem()) {
-    std::fprintf(stderr, "synthsound: %s\n", problem->c_str());
+    std::fprintf(stderr, "%s: %s\n", AppIdentity::kProgram, problem->c_str());
     return 1;
   }
   DisplayCheck::GuardPlatformStart();
