@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "sdllibrary.h"
 #include "spscring.h"
@@ -86,7 +88,8 @@ class SdlWaveOut::Device {
 
 // SDL's audio subsystem starts at the first open: loading the sound server's client and
 // connecting to it costs start-up time and memory that a user who never plays should not pay.
-SdlWaveOut::SdlWaveOut(MessageQueue& queue) : queue_(queue) {}
+SdlWaveOut::SdlWaveOut(MessageQueue& queue, StreamIdentity identity)
+    : queue_(queue), identity_(std::move(identity)) {}
 
 SdlWaveOut::~SdlWaveOut() {
   FinishClosing();
@@ -116,11 +119,35 @@ bool SdlWaveOut::EnsureAudio() {
   // PulseAudio clients, so PulseAudio comes first; without that service PipeWire's own driver
   // still comes before ALSA. A driver the user chose (SDL_AUDIODRIVER) wins over this hint.
   sdl_->SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire,alsa");
+  AnnounceIdentity();
   if (sdl_->InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   sdl_->EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
   sdl_->EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
   audioReady_ = true;
   return true;
+}
+
+void SdlWaveOut::AnnounceIdentity() {
+  // Read by SDL's PulseAudio and PipeWire backends when they connect. A hint or variable the user
+  // set is kept. The media role stays unset: none of the roles a server's policy acts on (music,
+  // game, phone, ...) fits the tone, and a wrong one could lower or reroute it.
+  if (!identity_.appName.empty()) sdl_->SetHint(SDL_HINT_APP_NAME, identity_.appName.c_str());
+  if (!identity_.streamName.empty()) {
+    sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, identity_.streamName.c_str());
+  }
+  // The id and icon have no SDL hint: PulseAudio's client library (also for PipeWire's PulseAudio
+  // service) takes further properties from PULSE_PROP_*, and PipeWire's streams from
+  // PIPEWIRE_PROPS.
+  std::string pipewire;
+  if (!identity_.appId.empty()) {
+    setenv("PULSE_PROP_application.id", identity_.appId.c_str(), 0);
+    pipewire += " application.id = \"" + identity_.appId + "\"";
+  }
+  if (!identity_.iconName.empty()) {
+    setenv("PULSE_PROP_application.icon_name", identity_.iconName.c_str(), 0);
+    pipewire += " application.icon-name = \"" + identity_.iconName + "\"";
+  }
+  if (!pipewire.empty()) setenv("PIPEWIRE_PROPS", ("{" + pipewire + " }").c_str(), 0);
 }
 
 void SdlWaveOut::FinishClosing() {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "messagequeue.h"
+#include "streamidentity.h"
 #include "waveout.h"
 
 struct SdlLibrary;
@@ -19,7 +20,8 @@ struct SdlLibrary;
 // the done notifications from there.
 class SdlWaveOut : public WaveOut {
  public:
-  explicit SdlWaveOut(MessageQueue& queue);
+  // The identity is given to the sound server when SDL's audio starts (at the first open).
+  explicit SdlWaveOut(MessageQueue& queue, StreamIdentity identity = {});
   ~SdlWaveOut() override;
   SdlWaveOut(const SdlWaveOut&) = delete;
   SdlWaveOut& operator=(const SdlWaveOut&) = delete;
@@ -43,12 +45,14 @@ class SdlWaveOut : public WaveOut {
   class Device;
   Device* Find(HWAVEOUT handle);
   bool EnsureAudio();
+  void AnnounceIdentity();
   void Drain(HWAVEOUT handle, Device& device);
   // Waits for the helper that closes a device in SDL; SDL's device table is touched by one
   // thread at a time, so every open, restart and the destruction come after it.
   void FinishClosing();
 
   MessageQueue& queue_;
+  const StreamIdentity identity_;
   std::map<HWAVEOUT, std::unique_ptr<Device>> open_;
   HWAVEOUT nextHandle_ = 1;
   const SdlLibrary* sdl_ = nullptr;  // loaded at the first open

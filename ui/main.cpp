@@ -1,12 +1,32 @@
 #include <QApplication>
+#include <cstdio>
 
+#include "appidentity.h"
+#include "commandline.h"
+#include "displaycheck.h"
+#include "qttranslation.h"
 #include "sdlwaveout.h"
 #include "tsynthsound.h"
 
 int main(int argc, char** argv) {
+  // Before Qt: it would take its own switches, and abort without a display.
+  if (const auto status = CommandLine::Handle(argc, argv, stdout, stderr)) return *status;
+  if (const auto problem = DisplayCheck::Problem()) {
+    std::fprintf(stderr, "%s: %s\n", AppIdentity::kProgram, problem->c_str());
+    return 1;
+  }
+  DisplayCheck::GuardPlatformStart();
   QApplication app(argc, argv);
+  DisplayCheck::EndPlatformStart();
+  InstallQtTranslation(app);
+  // One id for the desktop: the desktop entry (Wayland app id), the X11 window class, the stream.
+  QGuiApplication::setDesktopFileName(QLatin1String(AppIdentity::kId));
+  QCoreApplication::setApplicationName(QLatin1String(AppIdentity::kId));
+  QCoreApplication::setApplicationVersion(QLatin1String(AppIdentity::kVersion));
   TSynthSound SynthSound([](MessageQueue& queue) -> std::unique_ptr<WaveOut> {
-    return std::make_unique<SdlWaveOut>(queue);
+    return std::make_unique<SdlWaveOut>(
+        queue, StreamIdentity{AppIdentity::kName, AppIdentity::kId, AppIdentity::kId,
+                              AppIdentity::kStreamName});
   });
   SynthSound.show();
   return app.exec();

@@ -6,7 +6,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "accessiblefactory.h"
 #include "icon.xpm"
+#include "motifhints.h"
 #include "tpaintbox.h"
 #include "tpanel.h"
 #include "ttrackbar.h"
@@ -100,6 +102,7 @@ TSynthSound::TSynthSound(DeviceFactory makeDevice, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       makeDevice_(std::move(makeDevice)) {
+  InstallAccessibleFactory();
   BuildLayout();
   FormCreate();
 }
@@ -113,7 +116,11 @@ void TSynthSound::BuildLayout() {
   setWindowTitle(QStringLiteral("音の合成"));
   setWindowIcon(QIcon(QPixmap(kIconXpm)));
   setFont(JapaneseFont());
-  setFixedSize(384, 365);
+  // Not a fixed size, which makes window managers hide maximise: maximising gives the fixed
+  // layout more room, and the Motif hints keep the edges from resizing it.
+  setMinimumSize(384, 365);
+  resize(384, 365);
+  new MotifHints(this);
 
   Panel2 = new TPanel(this, kTeal);
   Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -130,6 +137,8 @@ void TSynthSound::BuildLayout() {
   PaintBox1 = new TPaintBox(Panel2, kTeal);
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
   PaintBox1->setGeometry(5, 5, 256, 160);
+  PaintBox1->setAccessibleName(QStringLiteral("波形"));
+  PaintBox1->setAccessibleDescription(QStringLiteral("合成音の一周期の波形"));
 
   for (const LevelControl& c : kLevels) {
     auto* bar = new TTrackBar(Qt::Vertical, Panel1);
@@ -141,9 +150,13 @@ void TSynthSound::BuildLayout() {
     bar->setTickInterval(10);
     bar->setValue(c.startPosition);
     bar->Tag = c.index;
+    bar->Shown = {bar->maximum(), -1, {}};  // the level
+    bar->setAccessibleDescription(QStringLiteral("レベル 0〜100"));
     levelBars_[c.index] = bar;
 
-    MakeLabel(Panel1, c.headingName, QString::fromUtf8(c.heading), c.headingLeft, c.headingTop);
+    // The heading names the slider for screen readers.
+    MakeLabel(Panel1, c.headingName, QString::fromUtf8(c.heading), c.headingLeft, c.headingTop)
+        ->setBuddy(bar);
     QLabel* level = MakeLabel(Panel1, c.label, QStringLiteral("100"), c.labelLeft, 122);
     if (c.font != LevelControl::kWindowFont) {
       level->setFont(c.font == LevelControl::kArial ? ArialFont() : JapaneseFont());
@@ -153,8 +166,9 @@ void TSynthSound::BuildLayout() {
     }
   }
 
-  MakeLabel(Panel3, "Label19", QStringLiteral("基本振動数"), 16, 8);
+  QLabel* baseFreqHeading = MakeLabel(Panel3, "Label19", QStringLiteral("基本振動数"), 16, 8);
   BaseFreqBar = new TTrackBar(Qt::Horizontal, Panel3);
+  baseFreqHeading->setBuddy(BaseFreqBar);
   BaseFreqBar->setObjectName(QStringLiteral("BaseFreqBar"));
   BaseFreqBar->setGeometry(2, 24, 87, 33);
   BaseFreqBar->setRange(0, 1024);
@@ -204,6 +218,10 @@ void TSynthSound::FormCreate() {
     SetCaption(LevelList[i], QString::number(synth_->Amp[i]));
   }
   BaseFreqBar->setValue(0);
+  BaseFreqBar->Shown = {synth_->MinFreq, 1, QStringLiteral(" Hz")};
+  BaseFreqBar->setAccessibleDescription(QStringLiteral("%1〜%2 Hz")
+                                            .arg(BaseFreqBar->Shown.At(BaseFreqBar->minimum()))
+                                            .arg(BaseFreqBar->Shown.At(BaseFreqBar->maximum())));
   SetCaption(Label0, QString::number(synth_->BaseFreq) + QStringLiteral(" Hz"));
   UpdateSound();
 

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QProxyStyle>
+#include <QStyleOptionSlider>
 
 namespace {
 
@@ -13,6 +14,31 @@ class ThumbStyle : public QProxyStyle {
                   const QWidget* widget) const override {
     if (metric == PM_SliderLength) return thumbLength_;
     return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+  // Styles that fill the channel (Fusion) fill it from the minimum's end to the thumb: from the
+  // top on a vertical slider with position 0 at the top, so a slider at level 0 would look full.
+  // It is drawn as an upright slider at the mirrored position instead: the thumb and ticks stay
+  // where they are and the fill runs from the bottom to the thumb, the level.
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override {
+    const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_Slider || !slider) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    QStyleOptionSlider shown(*slider);
+    if (slider->orientation == Qt::Vertical) {
+      shown.upsideDown = !slider->upsideDown;
+      shown.sliderPosition = slider->minimum + slider->maximum - slider->sliderPosition;
+      shown.sliderValue = slider->minimum + slider->maximum - slider->sliderValue;
+    }
+    // One part at a time, in the style's order: Fusion draws the ticks in the fill's colour right
+    // after it first made the fill's picture, so the first slider of each size would differ.
+    for (const SubControl part : {SC_SliderGroove, SC_SliderTickmarks, SC_SliderHandle}) {
+      if ((slider->subControls & part) == 0) continue;
+      shown.subControls = part;
+      QProxyStyle::drawComplexControl(control, &shown, painter, widget);
+    }
   }
 
  private:

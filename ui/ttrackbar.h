@@ -14,7 +14,17 @@ class TTrackBar : public QSlider {
 
   static constexpr int kThumbLength = 10;
 
+  // The figure the window shows for a position (a level, a frequency), which screen readers are
+  // given as the slider's value: Origin + Step × position, with Unit after the number.
+  struct Reading {
+    int Origin = 0;
+    int Step = 1;
+    QString Unit;
+    int At(int position) const { return Origin + Step * position; }
+  };
+
   int Tag = 0;
+  Reading Shown;
 
  signals:
   void Change();
