@@ -1,4 +1,4 @@
-#include "messagequeue.h"
+#include "audio/messagequeue.h"
 
 #include <QCoreApplication>
 #include <QThread>

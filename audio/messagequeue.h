@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "waveout.h"
+#include "audio/waveout.h"
 
 // The GUI thread's queue of device notifications. Posting never delivers: delivery happens later
 // from the Qt event loop, one message at a time in the order posted, and ahead of any user input

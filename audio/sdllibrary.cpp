@@ -1,4 +1,4 @@
-#include "sdllibrary.h"
+#include "audio/sdllibrary.h"
 
 #include <dlfcn.h>
 

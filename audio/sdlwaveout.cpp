@@ -1,4 +1,4 @@
-#include "sdlwaveout.h"
+#include "audio/sdlwaveout.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sdllibrary.h"
-#include "spscring.h"
+#include "audio/sdllibrary.h"
+#include "audio/spscring.h"
 
 namespace {
 

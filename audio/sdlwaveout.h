@@ -6,8 +6,8 @@
 #include <memory>
 #include <thread>
 
-#include "messagequeue.h"
-#include "waveout.h"
+#include "audio/messagequeue.h"
+#include "audio/waveout.h"
 
 struct SdlLibrary;
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "synthtypes.h"
+#include "synth/synthtypes.h"
 
 using HWAVEOUT = intptr_t;  // 0 = no device
 using MMRESULT = uint32_t;

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "extendedmath.h"
-#include "synthesizer.h"
+#include "synth/extendedmath.h"
+#include "synth/synthesizer.h"
+#include "synth/tracepoints.h"
 
 namespace {
 
 Synthesizer AllLevels(int freq) {
-  Synthesizer s(256, 160);
+  Synthesizer s;
   for (int j = -1; j <= 8; ++j) s.Amp[j] = 10 * (j + 2);
   s.BaseFreq = freq;
   s.BuildSynthTab();
@@ -66,10 +67,11 @@ void BM_CopyFloor(benchmark::State& state) {
 BENCHMARK(BM_CopyFloor);
 
 void BM_TracePoints(benchmark::State& state) {
-  Synthesizer s = AllLevels(256);
+  const Synthesizer s = AllLevels(256);
+  TracePoints trace(256, 160);
   for (auto _ : state) {
-    s.ComputeTracePoints();
-    benchmark::DoNotOptimize(s.Points.data());
+    trace.Compute(s);
+    benchmark::DoNotOptimize(trace.Points.data());
   }
 }
 BENCHMARK(BM_TracePoints);

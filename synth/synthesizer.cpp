@@ -1,11 +1,11 @@
-#include "synthesizer.h"
+#include "synth/synthesizer.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
 
-#include "extendedmath.h"
+#include "synth/extendedmath.h"
 
 using extmath::Extended;
 
@@ -15,11 +15,9 @@ constexpr int32_t kMaxCycleCount = 44100 / 256;
 constexpr float kSampleScale = 32767.0f;
 }  // namespace
 
-Synthesizer::Synthesizer(int traceWidth, int traceHeight)
-    : traceWidth_(traceWidth), traceHeight_(traceHeight) {
+Synthesizer::Synthesizer() {
   WaveBuf1.assign(static_cast<std::size_t>(MaxWaveBufSize), 0);
   WaveBuf2.assign(static_cast<std::size_t>(MaxWaveBufSize), 0);
-  Points.assign(static_cast<std::size_t>(std::max(traceWidth, 0)), TPoint{});
   Amp.Fill(0);
   Amp[1] = 50;
   FWaveFmt.wFormatTag = WAVE_FORMAT_PCM;
@@ -64,8 +62,6 @@ void Synthesizer::BuildSynthTab() {
   }
 
   PrepareSamples();
-  ComputeTracePoints();
-  if (AfterBuild) AfterBuild();
 }
 
 void Synthesizer::PrepareSamples() {
@@ -91,22 +87,4 @@ void Synthesizer::FillWaveBuf(PAudio& target) {
   std::memcpy(target.data(), periodRun_.data() + k,
               static_cast<std::size_t>(MaxWaveBufSize) * sizeof(int16_t));
   DelayFactor = (k + MaxWaveBufSize) % CycleCount;
-}
-
-void Synthesizer::SetTraceArea(int width, int height) {
-  traceWidth_ = width;
-  traceHeight_ = height;
-}
-
-void Synthesizer::ComputeTracePoints() {
-  const Extended h = traceHeight_ / 2;
-  const int columns = std::min(traceWidth_, static_cast<int>(Points.size()));
-  int32_t k = 0;
-  for (int x = 0; x < columns; ++x) {
-    TPoint& point = Points[static_cast<std::size_t>(x)];
-    point.X = x;
-    point.Y = extmath::RoundHalfEven(
-        h * (1 - static_cast<Extended>(SynthTab[static_cast<std::size_t>(k)])));
-    if (++k == CycleCount) k = 0;
-  }
 }

@@ -1,7 +1,7 @@
 #include <QApplication>
 
-#include "sdlwaveout.h"
-#include "tsynthsound.h"
+#include "audio/sdlwaveout.h"
+#include "ui/tsynthsound.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -1,4 +1,4 @@
-#include "tsynthsound.h"
+#include "ui/tsynthsound.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -6,10 +6,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "icon.xpm"
-#include "tpaintbox.h"
-#include "tpanel.h"
-#include "ttrackbar.h"
+#include "ui/icon.xpm"
+#include "ui/tpaintbox.h"
+#include "ui/tpanel.h"
+#include "ui/ttrackbar.h"
 
 namespace {
 
@@ -188,24 +188,19 @@ void TSynthSound::BuildLayout() {
 }
 
 void TSynthSound::FormCreate() {
-  synth_ = std::make_unique<Synthesizer>(PaintBox1->PixelWidth(), PaintBox1->PixelHeight());
-  queue_ = new MessageQueue(this);
-  device_ = makeDevice_(*queue_);
-  engine_ = std::make_unique<PlaybackEngine>(*synth_, *device_, *queue_, *this);
-  save_ = std::make_unique<SaveCommand>(*synth_, *this);
-  synth_->AfterBuild = [this] {
-    if (engine_->Playing) engine_->StopSound();
-  };
+  // The session builds the first table and its trace.
+  session_ = std::make_unique<SynthSession>(*this, makeDevice_, PaintBox1->PixelWidth(),
+                                            PaintBox1->PixelHeight());
 
   for (const LevelControl& c : kLevels) {
     LevelList[c.index] = Panel1->findChild<QLabel*>(QLatin1String(c.label));
   }
   for (int i = kLowHarmonic; i <= kHighHarmonic; ++i) {
-    SetCaption(LevelList[i], QString::number(synth_->Amp[i]));
+    SetCaption(LevelList[i], QString::number(Synth().Amp[i]));
   }
   BaseFreqBar->setValue(0);
-  SetCaption(Label0, QString::number(synth_->BaseFreq) + QStringLiteral(" Hz"));
-  UpdateSound();
+  SetCaption(Label0, QString::number(Synth().BaseFreq) + QStringLiteral(" Hz"));
+  DrawWave();
 
   PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
   PaintBox1->OnResized = [this] { TraceAreaResized(); };
@@ -217,33 +212,30 @@ void TSynthSound::closeEvent(QCloseEvent* event) {
 }
 
 void TSynthSound::FormClose() {
-  engine_->FormClose();
+  session_->FormClose();
 }
 
 void TSynthSound::FormDestroy() {
   PaintBox1->OnPaint = nullptr;
   PaintBox1->OnResized = nullptr;
-  engine_->FormDestroy();
-  save_.reset();
-  engine_.reset();
-  device_.reset();
-  synth_.reset();
+  session_->FormDestroy();
+  session_.reset();
 }
 
 void TSynthSound::UpdateSound() {
   EraseWave();
-  synth_->BuildSynthTab();
+  session_->Rebuild();
   DrawWave();
 }
 
 void TSynthSound::EraseWave() {
   PaintBox1->SetPenColor(kTeal);
-  PaintBox1->Polyline(synth_->Points);
+  PaintBox1->Polyline(session_->Trace().Points);
 }
 
 void TSynthSound::DrawWave() {
   PaintBox1->SetPenColor(kWhite);
-  PaintBox1->Polyline(synth_->Points);
+  PaintBox1->Polyline(session_->Trace().Points);
 }
 
 void TSynthSound::PaintBox1Paint() {
@@ -252,52 +244,56 @@ void TSynthSound::PaintBox1Paint() {
 
 void TSynthSound::TraceAreaResized() {
   // The density changed: the trace follows the area's new size on a fresh surface.
-  synth_->SetTraceArea(PaintBox1->PixelWidth(), PaintBox1->PixelHeight());
-  synth_->Points.assign(static_cast<std::size_t>(PaintBox1->PixelWidth()), TPoint{});
-  synth_->ComputeTracePoints();
+  session_->TraceAreaResized(PaintBox1->PixelWidth(), PaintBox1->PixelHeight());
   DrawWave();
 }
 
 void TSynthSound::TrackBarChange(TTrackBar* sender) {
   const int i = sender->Tag;
-  synth_->Amp[i] = sender->maximum() - sender->value();
-  SetCaption(LevelList[i], QString::number(synth_->Amp[i]));
+  Synth().Amp[i] = sender->maximum() - sender->value();
+  SetCaption(LevelList[i], QString::number(Synth().Amp[i]));
   UpdateSound();
 }
 
 void TSynthSound::BaseFreqBarChange() {
-  synth_->BaseFreq = BaseFreqBar->value() + synth_->MinFreq;
-  SetCaption(Label0, QString::number(synth_->BaseFreq) + QStringLiteral(" Hz"));
+  Synth().BaseFreq = BaseFreqBar->value() + Synth().MinFreq;
+  SetCaption(Label0, QString::number(Synth().BaseFreq) + QStringLiteral(" Hz"));
   UpdateSound();
 }
 
 void TSynthSound::PlayBtnClick() {
-  engine_->PlayBtnClick();
+  session_->PlayBtnClick();
 }
 
 void TSynthSound::SaveBtnClick() {
-  save_->SaveBtnClick();
+  session_->SaveBtnClick();
 }
 
 void TSynthSound::CloseBtnClick() {
   close();
 }
 
-void TSynthSound::SetPlayCaption(const QString& caption) {
-  PlayBtn->setText(caption);
+void TSynthSound::ShowPlaying(bool playing) {
+  PlayBtn->setText(playing ? QStringLiteral("Stop") : QStringLiteral("Start"));
 }
 
-void TSynthSound::ShowWarning(const QString& message) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"), message, QMessageBox::Ok, this);
+void TSynthSound::ShowWarning(const Warning& warning) {
+  QString text;
+  switch (warning.kind) {
+    case Warning::Kind::kDeviceOpen:
+      text = QStringLiteral("ウエーブフォームオーディオが開けません");
+      break;
+    case Warning::Kind::kPrepareHeader:
+      text = QStringLiteral("Error: WaveOutPrepareHeader");
+      break;
+    case Warning::Kind::kSave:
+      text = QStringLiteral("音のファイルを保存できませんでした。\n%1\n%2")
+                 .arg(QString::fromStdString(warning.path),
+                      QString::fromStdString(warning.error.message()));
+      break;
+  }
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"), text, QMessageBox::Ok, this);
   box.exec();
-}
-
-bool TSynthSound::IsPlaying() const {
-  return engine_->Playing;
-}
-
-void TSynthSound::StopSound() {
-  engine_->StopSound();
 }
 
 std::optional<std::string> TSynthSound::RunSaveDialog(const SaveDialogSettings& settings) {
@@ -309,7 +305,7 @@ std::optional<std::string> TSynthSound::RunSaveDialog(const SaveDialogSettings& 
   }
   SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
   SaveDialog1->setFileMode(QFileDialog::AnyFile);
-  SaveDialog1->setNameFilter(QString::fromStdString(settings.filterDescription));
+  SaveDialog1->setNameFilter(QStringLiteral("wavfiles (*.wav)"));
   SaveDialog1->setDefaultSuffix(QString::fromStdString(settings.defaultSuffix));
   SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, !settings.confirmOverwrite);
   if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) {
@@ -317,8 +313,4 @@ std::optional<std::string> TSynthSound::RunSaveDialog(const SaveDialogSettings& 
   }
   // A platform dialog may leave the default suffix to the program.
   return settings.WithDefaultSuffix(SaveDialog1->selectedFiles().constFirst().toStdString());
-}
-
-void TSynthSound::ShowSaveWarning(const std::string& message) {
-  ShowWarning(QString::fromStdString(message));
 }

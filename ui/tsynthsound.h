@@ -1,16 +1,12 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
-#include "messagequeue.h"
-#include "playbackengine.h"
-#include "playbackview.h"
-#include "savecommand.h"
-#include "savehost.h"
-#include "synthesizer.h"
-#include "waveout.h"
+#include "session/sessionview.h"
+#include "session/synthsession.h"
 
 class QFileDialog;
 class QLabel;
@@ -19,27 +15,24 @@ class TPaintBox;
 class TPanel;
 class TTrackBar;
 
-// The main window: the layout, the handlers of its controls and the program's lifecycle. It owns
-// the synthesizer, the playback engine and the save command, and is their view.
-class TSynthSound : public QWidget, public PlaybackView, public SaveHost {
+// The main window: the layout and the handlers of its controls, and the view of the program's
+// session (SynthSession), which it owns and which does the work.
+class TSynthSound : public QWidget, public SessionView {
  public:
-  using DeviceFactory = std::function<std::unique_ptr<WaveOut>(MessageQueue&)>;
+  using DeviceFactory = SynthSession::DeviceFactory;
 
   explicit TSynthSound(DeviceFactory makeDevice, QWidget* parent = nullptr);
   ~TSynthSound() override;
 
-  Synthesizer& Synth() { return *synth_; }
-  PlaybackEngine& Engine() { return *engine_; }
+  SynthSession& Session() { return *session_; }
+  Synthesizer& Synth() { return session_->Synth(); }
+  PlaybackEngine& Engine() { return session_->Engine(); }
   TPaintBox* PaintBox() const { return PaintBox1; }
 
-  // PlaybackView
-  void SetPlayCaption(const QString& caption) override;
-  void ShowWarning(const QString& message) override;
-  // SaveHost
-  bool IsPlaying() const override;
-  void StopSound() override;
+  // SessionView
+  void ShowPlaying(bool playing) override;
+  void ShowWarning(const Warning& warning) override;
   std::optional<std::string> RunSaveDialog(const SaveDialogSettings& settings) override;
-  void ShowSaveWarning(const std::string& message) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -63,11 +56,7 @@ class TSynthSound : public QWidget, public PlaybackView, public SaveHost {
   void CloseBtnClick();
 
   DeviceFactory makeDevice_;
-  std::unique_ptr<Synthesizer> synth_;
-  MessageQueue* queue_ = nullptr;
-  std::unique_ptr<WaveOut> device_;
-  std::unique_ptr<PlaybackEngine> engine_;
-  std::unique_ptr<SaveCommand> save_;
+  std::unique_ptr<SynthSession> session_;
 
   TPanel* Panel1 = nullptr;
   TPanel* Panel2 = nullptr;

@@ -1,6 +1,6 @@
 // The fake device keeps the contract that the engine relies on, and its failure switches do
 // what the engine's tests assume.
-#include "fakewaveout.h"
+#include "support/fakewaveout.h"
 
 #include <gtest/gtest.h>
 

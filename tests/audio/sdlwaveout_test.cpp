@@ -1,7 +1,7 @@
 // The SDL2 backend with real parts: its contract and its sound through SDL's disk driver, and
 // its sound through a PulseAudio null sink recorded from the sink's monitor (run under
 // tests/support/with-pulse), including a sound server that goes away while it plays.
-#include "sdlwaveout.h"
+#include "audio/sdlwaveout.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,23 +14,27 @@
 #include <cstdio>
 #include <memory>
 
-#include "playbackengine.h"
-#include "soundcheck.h"
+#include "audio/playbackengine.h"
+#include "audio/playbackobserver.h"
+#include "support/eventloop.h"
+#include "support/soundcheck.h"
+#include "support/tone.h"
+
+using namespace testsupport;
 
 namespace {
-
-const QString kOpenWarning = QStringLiteral("ウエーブフォームオーディオが開けません");
 
 struct Recorder : MessageTarget {
   void Dispatch(TMessage& message) override { log.push_back(message); }
   std::vector<TMessage> log;
 };
 
-struct View : PlaybackView {
-  void SetPlayCaption(const QString& text) override { caption = text; }
-  void ShowWarning(const QString& message) override { warnings.push_back(message); }
-  QString caption = QStringLiteral("Start");
-  std::vector<QString> warnings;
+// Notes what the engine reports.
+struct View : PlaybackObserver {
+  void PlayingChanged(bool now) override { playing = now; }
+  void PlaybackFailed(Failure failure, MMRESULT) override { failures.push_back(failure); }
+  bool playing = false;
+  std::vector<Failure> failures;
 };
 
 // Counts the notifications the engine handles.
@@ -176,7 +180,7 @@ TEST_F(SdlDisk, PlaysHeadersBackToBackAndCountsStarvedCallbacks) {
 
 TEST_F(SdlDisk, EnginePlaysTheTableSeamlesslyAndStops) {
   MessageQueue queue;
-  Synthesizer synth(256, 128);
+  Synthesizer synth;
   SetTone(synth);
   View view;
   std::vector<int16_t> expected;
@@ -193,7 +197,7 @@ TEST_F(SdlDisk, EnginePlaysTheTableSeamlesslyAndStops) {
     EXPECT_EQ(engine.closes, 1);
     EXPECT_EQ(engine.FWaveOut, 0);
     EXPECT_TRUE(engine.Closed);
-    EXPECT_EQ(view.caption, QStringLiteral("Start"));
+    EXPECT_FALSE(view.playing);
     EXPECT_EQ(device.StarvedCallbacks(), 0u);
   }
   const SoundMatch match = MatchRecording(ReadSamples(file_), expected, true);
@@ -258,7 +262,7 @@ TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
   for (int attempt = 1; attempt <= 3; ++attempt) {
     StartRecording();
     MessageQueue queue;
-    Synthesizer synth(256, 128);
+    Synthesizer synth;
     SetTone(synth);
     View view;
     SdlWaveOut device(queue);
@@ -274,7 +278,7 @@ TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
     EXPECT_EQ(engine.FWaveOut, 0);
     EXPECT_FALSE(engine.Playing);
     EXPECT_EQ(device.StarvedCallbacks(), 0u);
-    EXPECT_TRUE(view.warnings.empty());
+    EXPECT_TRUE(view.failures.empty());
     RunEventLoop(800);  // what the server still holds reaches the monitor, then silence
     match = MatchRecording(StopRecording(), expected, false);
     if (match.ok || !match.silenceInserted || device.StarvedCallbacks() != 0) break;
@@ -299,7 +303,7 @@ TEST_F(SdlPulse, ServerGoingAwayWhileStreamingLeavesTheEngineStoppableAndStartab
   const QString restart = qEnvironmentVariable("WITH_PULSE_RESTART");
   ASSERT_FALSE(pidFile.isEmpty());
   MessageQueue queue;
-  Synthesizer synth(256, 128);
+  Synthesizer synth;
   synth.BuildSynthTab();
   View view;
   SdlWaveOut device(queue);
@@ -323,11 +327,12 @@ TEST_F(SdlPulse, ServerGoingAwayWhileStreamingLeavesTheEngineStoppableAndStartab
   EXPECT_TRUE(engine.ShutOff);
   EXPECT_TRUE(engine.Closed);
   EXPECT_EQ(engine.FWaveOut, 0);
-  EXPECT_EQ(view.caption, QStringLiteral("Start"));
+  EXPECT_FALSE(view.playing);
 
   // With no server the open fails and says so.
   engine.PlayBtnClick();
-  EXPECT_EQ(view.warnings, std::vector<QString>{kOpenWarning});
+  EXPECT_EQ(view.failures,
+            std::vector<PlaybackObserver::Failure>{PlaybackObserver::Failure::kOpen});
   EXPECT_FALSE(engine.Playing);
 
   // The server comes back: the next start plays again.
@@ -339,7 +344,7 @@ TEST_F(SdlPulse, ServerGoingAwayWhileStreamingLeavesTheEngineStoppableAndStartab
   EXPECT_GT(engine.dones, before);
   engine.PlayBtnClick();
   EXPECT_EQ(engine.FWaveOut, 0);
-  EXPECT_EQ(view.warnings.size(), 1u);
+  EXPECT_EQ(view.failures.size(), 1u);
 }
 
 }  // namespace

@@ -6,28 +6,17 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "synthesizer.h"
+#include "support/bytes.h"
+#include "synth/synthesizer.h"
 
 namespace {
 
-std::vector<unsigned char> ReadAll(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-int16_t Sample(const std::vector<unsigned char>& bytes, std::size_t offset) {
-  return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-uint32_t Word(const std::vector<unsigned char>& bytes, std::size_t offset) {
-  return static_cast<uint32_t>(bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
-                               bytes[offset + 3] << 24);
-}
+using testsupport::ReadFile;
+using testsupport::SamplesAt;
+using testsupport::U32At;
 
 int Fail(const std::string& why) {
   std::fprintf(stderr, "e2e_check: %s\n", why.c_str());
@@ -35,11 +24,9 @@ int Fail(const std::string& why) {
 }
 
 int CheckRecording(const char* path, double minSeconds) {
-  const auto bytes = ReadAll(path);
-  std::vector<int16_t> rec(bytes.size() / 2);
-  for (std::size_t i = 0; i < rec.size(); ++i) rec[i] = Sample(bytes, 2 * i);
+  const PAudio rec = SamplesAt(ReadFile(path));
 
-  Synthesizer synth(256, 160);
+  Synthesizer synth;
   synth.BuildSynthTab();
   synth.FillWaveBuf(synth.WaveBuf1);
   const std::size_t period = static_cast<std::size_t>(synth.CycleCount);
@@ -74,21 +61,22 @@ int CheckRecording(const char* path, double minSeconds) {
 }
 
 int CheckWav(const char* path) {
-  const auto b = ReadAll(path);
+  const std::vector<uint8_t> b = ReadFile(path);
   if (b.size() != 34514) return Fail("file size " + std::to_string(b.size()));
   auto id = [&](std::size_t at, const char* text) { return std::memcmp(&b[at], text, 4) == 0; };
-  if (!id(0, "RIFF") || Word(b, 4) != 34506 || !id(8, "WAVE") || !id(12, "fmt ") ||
-      Word(b, 16) != 16 || !id(36, "data") || Word(b, 40) != 34400 || !id(34444, "LIST") ||
-      Word(b, 34448) != 62 || !id(34452, "INFO") || !id(34456, "ICRD") || Word(b, 34460) != 11 ||
-      !id(34476, "ISFT") || Word(b, 34480) != 29) {
+  if (!id(0, "RIFF") || U32At(b, 4) != 34506 || !id(8, "WAVE") || !id(12, "fmt ") ||
+      U32At(b, 16) != 16 || !id(36, "data") || U32At(b, 40) != 34400 || !id(34444, "LIST") ||
+      U32At(b, 34448) != 62 || !id(34452, "INFO") || !id(34456, "ICRD") || U32At(b, 34460) != 11 ||
+      !id(34476, "ISFT") || U32At(b, 34480) != 29) {
     return Fail("chunk layout");
   }
-  Synthesizer synth(256, 160);
+  Synthesizer synth;
   if (std::memcmp(&b[20], &synth.FWaveFmt, 16) != 0) return Fail("format chunk");
   synth.BuildSynthTab();
   synth.FillWaveBuf(synth.WaveBuf1);
   for (std::size_t n = 0; n < 17200; ++n) {
-    if (Sample(b, 44 + 2 * n) != synth.WaveBuf1[n]) return Fail("sample " + std::to_string(n));
+    if (SamplesAt(b, 44 + 2 * n, 1)[0] != synth.WaveBuf1[n])
+      return Fail("sample " + std::to_string(n));
   }
   char date[16];
   const std::time_t now = std::time(nullptr);

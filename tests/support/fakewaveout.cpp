@@ -1,8 +1,25 @@
-#include "fakewaveout.h"
+#include "support/fakewaveout.h"
 
 #include <algorithm>
 
 FakeWaveOut::FakeWaveOut(MessageQueue& queue) : queue_(queue) {}
+
+FakeWaveOut::~FakeWaveOut() {
+  queue_.Forget(&relay_);
+}
+
+void FakeWaveOut::Notify(MessageTarget* target, uint32_t msg, HWAVEOUT handle, intptr_t lParam) {
+  queue_.Post(AroundDelivery ? &relay_ : target, msg, static_cast<uintptr_t>(handle), lParam);
+}
+
+void FakeWaveOut::Relay::Dispatch(TMessage& message) {
+  const auto handle = static_cast<HWAVEOUT>(message.WParam);
+  Delivery delivery{message.Msg, handle, message.LParam, device_.Calls.size(), 0};
+  device_.AroundDelivery(delivery, false);
+  device_.targets_.at(handle)->Dispatch(message);
+  delivery.endCall = device_.Calls.size();
+  device_.AroundDelivery(delivery, true);
+}
 
 FakeWaveOut::Device* FakeWaveOut::Find(HWAVEOUT handle) {
   const auto it = open_.find(handle);
@@ -40,9 +57,10 @@ MMRESULT FakeWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVE
   } else {
     const HWAVEOUT handle = nextHandle_++;
     open_[handle].target = target;
+    targets_[handle] = target;
     *phwo = handle;
     call.handle = handle;
-    queue_.Post(target, MM_WOM_OPEN, static_cast<uintptr_t>(handle), 0);
+    Notify(target, MM_WOM_OPEN, handle, 0);
   }
   Calls.push_back(call);
   return call.result;
@@ -106,8 +124,7 @@ MMRESULT FakeWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size)
 
 void FakeWaveOut::GiveBack(HWAVEOUT handle, Device& device, PWaveHdr header) {
   header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-  queue_.Post(device.target, MM_WOM_DONE, static_cast<uintptr_t>(handle),
-              reinterpret_cast<intptr_t>(header));
+  Notify(device.target, MM_WOM_DONE, handle, reinterpret_cast<intptr_t>(header));
 }
 
 MMRESULT FakeWaveOut::waveOutReset(HWAVEOUT hwo) {
@@ -136,7 +153,7 @@ MMRESULT FakeWaveOut::waveOutClose(HWAVEOUT hwo) {
   } else {
     MessageTarget* target = device->target;
     open_.erase(hwo);
-    queue_.Post(target, MM_WOM_CLOSE, static_cast<uintptr_t>(hwo), 0);
+    Notify(target, MM_WOM_CLOSE, hwo, 0);
   }
   Calls.push_back(call);
   return call.result;

@@ -3,11 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
-#include "messagequeue.h"
-#include "waveout.h"
+#include "audio/messagequeue.h"
+#include "audio/waveout.h"
 
 // A deterministic device for tests. It records every call with its arguments and its result,
 // plays a queued header to its end only when told to, and can be switched to fail in the ways a
@@ -31,7 +32,20 @@ class FakeWaveOut : public WaveOut {
     MMRESULT result = MMSYSERR_NOERROR;
   };
 
+  // A notification as its target handles it: the calls the handler made are Calls[firstCall]
+  // up to Calls[endCall].
+  struct Delivery {
+    uint32_t msg;
+    HWAVEOUT handle;
+    intptr_t lParam;
+    std::size_t firstCall;
+    std::size_t endCall;
+  };
+
   explicit FakeWaveOut(MessageQueue& queue);
+  ~FakeWaveOut() override;
+  FakeWaveOut(const FakeWaveOut&) = delete;
+  FakeWaveOut& operator=(const FakeWaveOut&) = delete;
 
   MMRESULT waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEFORMATEX* format,
                        MessageTarget* target, uintptr_t instance, uint32_t fdwOpen) override;
@@ -69,7 +83,21 @@ class FakeWaveOut : public WaveOut {
 
   std::vector<Call> Calls;
 
+  // When set (before the first open), every notification of this device reaches its target
+  // through the device, which calls this before (after = false) and after the handler runs.
+  std::function<void(const Delivery& delivery, bool after)> AroundDelivery;
+
  private:
+  // Hands a notification on to its target, reporting it to AroundDelivery.
+  class Relay : public MessageTarget {
+   public:
+    explicit Relay(FakeWaveOut& device) : device_(device) {}
+    void Dispatch(TMessage& message) override;
+
+   private:
+    FakeWaveOut& device_;
+  };
+
   struct Device {
     MessageTarget* target = nullptr;
     std::deque<PWaveHdr> queue;
@@ -78,8 +106,11 @@ class FakeWaveOut : public WaveOut {
   Device* Find(HWAVEOUT handle);
   const Device* Find(HWAVEOUT handle) const;
   void GiveBack(HWAVEOUT handle, Device& device, PWaveHdr header);
+  void Notify(MessageTarget* target, uint32_t msg, HWAVEOUT handle, intptr_t lParam);
 
   MessageQueue& queue_;
+  Relay relay_{*this};
+  std::map<HWAVEOUT, MessageTarget*> targets_;  // of every handle ever opened
   std::map<HWAVEOUT, Device> open_;
   HWAVEOUT nextHandle_ = 0x1000;
 };
