@@ -10,6 +10,7 @@
 #include "ui/tpaintbox.h"
 #include "ui/tpanel.h"
 #include "ui/ttrackbar.h"
+#include "ui/usertexts.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ struct LevelControl {
   int index;
   const char* bar;
   int barLeft, barTop, barHeight, startPosition;
-  const char* heading;
+  const char* heading;  // translated at use
   const char* headingName;
   int headingLeft, headingTop;
   const char* label;
@@ -47,25 +48,26 @@ struct LevelControl {
 
 // Left to right; the tab order is given separately below.
 const LevelControl kLevels[] = {
-    {-1, "TrackBar05", 10, 72, 50, 100, "0.5倍", "Label45", 10, 56, "Label05", 18,
-     LevelControl::kArial},
-    {0, "TrackBar15", 40, 72, 50, 100, "1.5倍", "Label35", 40, 56, "Label15", 48,
-     LevelControl::kArial},
-    {1, "TrackBar1", 75, 32, 90, 50, "基本", "Label21", 79, 16, "Label1", 79, LevelControl::kArial},
-    {2, "TrackBar2", 110, 32, 90, 100, "2倍", "Label22", 115, 16, "Label2", 115,
-     LevelControl::kJapanese},
-    {3, "TrackBar3", 145, 32, 90, 100, "3倍", "Label23", 150, 16, "Label3", 150,
-     LevelControl::kJapanese},
-    {4, "TrackBar4", 180, 32, 90, 100, "4倍", "Label24", 186, 16, "Label4", 186,
-     LevelControl::kWindowFont},
-    {5, "TrackBar5", 215, 32, 90, 100, "5倍", "Label25", 221, 16, "Label5", 221,
-     LevelControl::kWindowFont},
-    {6, "TrackBar6", 250, 32, 90, 100, "6倍", "Label26", 257, 16, "Label6", 257,
-     LevelControl::kWindowFont},
-    {7, "TrackBar7", 285, 32, 90, 100, "7倍", "Label27", 292, 16, "Label7", 292,
-     LevelControl::kWindowFont},
-    {8, "TrackBar8", 320, 32, 90, 100, "8倍", "Label28", 328, 16, "Label8", 328,
-     LevelControl::kWindowFont},
+    {-1, "TrackBar05", 10, 72, 50, 100, QT_TRANSLATE_NOOP("TSynthSound", "0.5倍"), "Label45", 10,
+     56, "Label05", 18, LevelControl::kArial},
+    {0, "TrackBar15", 40, 72, 50, 100, QT_TRANSLATE_NOOP("TSynthSound", "1.5倍"), "Label35", 40, 56,
+     "Label15", 48, LevelControl::kArial},
+    {1, "TrackBar1", 75, 32, 90, 50, QT_TRANSLATE_NOOP("TSynthSound", "基本"), "Label21", 79, 16,
+     "Label1", 79, LevelControl::kArial},
+    {2, "TrackBar2", 110, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "2倍"), "Label22", 115, 16,
+     "Label2", 115, LevelControl::kJapanese},
+    {3, "TrackBar3", 145, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "3倍"), "Label23", 150, 16,
+     "Label3", 150, LevelControl::kJapanese},
+    {4, "TrackBar4", 180, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "4倍"), "Label24", 186, 16,
+     "Label4", 186, LevelControl::kWindowFont},
+    {5, "TrackBar5", 215, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "5倍"), "Label25", 221, 16,
+     "Label5", 221, LevelControl::kWindowFont},
+    {6, "TrackBar6", 250, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "6倍"), "Label26", 257, 16,
+     "Label6", 257, LevelControl::kWindowFont},
+    {7, "TrackBar7", 285, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "7倍"), "Label27", 292, 16,
+     "Label7", 292, LevelControl::kWindowFont},
+    {8, "TrackBar8", 320, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "8倍"), "Label28", 328, 16,
+     "Label8", 328, LevelControl::kWindowFont},
 };
 
 // Harmonic indices of the level sliders in tab order.
@@ -110,7 +112,7 @@ TSynthSound::~TSynthSound() {
 
 void TSynthSound::BuildLayout() {
   setObjectName(QStringLiteral("SynthSound"));
-  setWindowTitle(QStringLiteral("音の合成"));
+  setWindowTitle(tr("音の合成"));
   setWindowIcon(QIcon(QPixmap(kIconXpm)));
   setFont(JapaneseFont());
   setFixedSize(384, 365);
@@ -124,8 +126,8 @@ void TSynthSound::BuildLayout() {
   Panel3 = new TPanel(this);
   Panel3->setObjectName(QStringLiteral("Panel3"));
   Panel3->setGeometry(280, 5, 97, 170);
-  CloseBtn = MakeButton(this, "CloseBtn", QStringLiteral("閉じる(&X)"), {288, 328, 75, 25});
-  SaveBtn = MakeButton(this, "SaveBtn", QStringLiteral("音を保存"), {192, 328, 75, 25});
+  CloseBtn = MakeButton(this, "CloseBtn", tr("閉じる(&X)"), {288, 328, 75, 25});
+  SaveBtn = MakeButton(this, "SaveBtn", tr("音を保存"), {192, 328, 75, 25});
 
   PaintBox1 = new TPaintBox(Panel2, kTeal);
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
@@ -143,7 +145,7 @@ void TSynthSound::BuildLayout() {
     bar->Tag = c.index;
     levelBars_[c.index] = bar;
 
-    MakeLabel(Panel1, c.headingName, QString::fromUtf8(c.heading), c.headingLeft, c.headingTop);
+    MakeLabel(Panel1, c.headingName, tr(c.heading), c.headingLeft, c.headingTop);
     QLabel* level = MakeLabel(Panel1, c.label, QStringLiteral("100"), c.labelLeft, 122);
     if (c.font != LevelControl::kWindowFont) {
       level->setFont(c.font == LevelControl::kArial ? ArialFont() : JapaneseFont());
@@ -153,7 +155,7 @@ void TSynthSound::BuildLayout() {
     }
   }
 
-  MakeLabel(Panel3, "Label19", QStringLiteral("基本振動数"), 16, 8);
+  MakeLabel(Panel3, "Label19", tr("基本振動数"), 16, 8);
   BaseFreqBar = new TTrackBar(Qt::Horizontal, Panel3);
   BaseFreqBar->setObjectName(QStringLiteral("BaseFreqBar"));
   BaseFreqBar->setGeometry(2, 24, 87, 33);
@@ -163,8 +165,8 @@ void TSynthSound::BuildLayout() {
   BaseFreqBar->setTickInterval(80);
   BaseFreqBar->Tag = 0;
   Label0 = MakeLabel(Panel3, "Label0", QStringLiteral("Label"), 22, 56);
-  MakeLabel(Panel3, "Label9", QStringLiteral("合成音"), 16, 112);
-  PlayBtn = MakeButton(Panel3, "PlayBtn", QStringLiteral("Start"), {8, 128, 75, 25});
+  MakeLabel(Panel3, "Label9", tr("合成音"), 16, 112);
+  PlayBtn = MakeButton(Panel3, "PlayBtn", UserTexts::PlayCaption(false), {8, 128, 75, 25});
 
   QWidget* previous = nullptr;
   auto chain = [&previous](QWidget* next) {
@@ -199,7 +201,7 @@ void TSynthSound::FormCreate() {
     SetCaption(LevelList[i], QString::number(Synth().Amp[i]));
   }
   BaseFreqBar->setValue(0);
-  SetCaption(Label0, QString::number(Synth().BaseFreq) + QStringLiteral(" Hz"));
+  SetCaption(Label0, tr("%1 Hz").arg(Synth().BaseFreq));
   DrawWave();
 
   PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
@@ -257,7 +259,7 @@ void TSynthSound::TrackBarChange(TTrackBar* sender) {
 
 void TSynthSound::BaseFreqBarChange() {
   Synth().BaseFreq = BaseFreqBar->value() + Synth().MinFreq;
-  SetCaption(Label0, QString::number(Synth().BaseFreq) + QStringLiteral(" Hz"));
+  SetCaption(Label0, tr("%1 Hz").arg(Synth().BaseFreq));
   UpdateSound();
 }
 
@@ -274,25 +276,12 @@ void TSynthSound::CloseBtnClick() {
 }
 
 void TSynthSound::ShowPlaying(bool playing) {
-  PlayBtn->setText(playing ? QStringLiteral("Stop") : QStringLiteral("Start"));
+  PlayBtn->setText(UserTexts::PlayCaption(playing));
 }
 
 void TSynthSound::ShowWarning(const Warning& warning) {
-  QString text;
-  switch (warning.kind) {
-    case Warning::Kind::kDeviceOpen:
-      text = QStringLiteral("ウエーブフォームオーディオが開けません");
-      break;
-    case Warning::Kind::kPrepareHeader:
-      text = QStringLiteral("Error: WaveOutPrepareHeader");
-      break;
-    case Warning::Kind::kSave:
-      text = QStringLiteral("音のファイルを保存できませんでした。\n%1\n%2")
-                 .arg(QString::fromStdString(warning.path),
-                      QString::fromStdString(warning.error.message()));
-      break;
-  }
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"), text, QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Warning, UserTexts::WarningTitle(), UserTexts::Warning(warning),
+                  QMessageBox::Ok, this);
   box.exec();
 }
 
@@ -305,7 +294,7 @@ std::optional<std::string> TSynthSound::RunSaveDialog(const SaveDialogSettings& 
   }
   SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
   SaveDialog1->setFileMode(QFileDialog::AnyFile);
-  SaveDialog1->setNameFilter(QStringLiteral("wavfiles (*.wav)"));
+  SaveDialog1->setNameFilter(UserTexts::SaveFilter());
   SaveDialog1->setDefaultSuffix(QString::fromStdString(settings.defaultSuffix));
   SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, !settings.confirmOverwrite);
   if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) {

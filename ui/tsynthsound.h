@@ -18,6 +18,8 @@ class TTrackBar;
 // The main window: the layout and the handlers of its controls, and the view of the program's
 // session (SynthSession), which it owns and which does the work.
 class TSynthSound : public QWidget, public SessionView {
+  Q_OBJECT
+
  public:
   using DeviceFactory = SynthSession::DeviceFactory;
 
