@@ -17,10 +17,13 @@ namespace {
 // finished-header queue has the same capacity, so it can never overflow.
 constexpr std::size_t kMaxHeaders = 16;
 
+// The tone's format is the one this layer plays (cbSize, which PCM does not use, aside).
 bool IsPlayableFormat(const tWAVEFORMATEX& format) {
-  return format.wFormatTag == WAVE_FORMAT_PCM && format.nChannels == 1 &&
-         format.nSamplesPerSec == 44100 && format.wBitsPerSample == 16 && format.nBlockAlign == 2 &&
-         format.nAvgBytesPerSec == 88200;
+  return format.wFormatTag == kToneFormat.wFormatTag && format.nChannels == kToneFormat.nChannels &&
+         format.nSamplesPerSec == kToneFormat.nSamplesPerSec &&
+         format.wBitsPerSample == kToneFormat.wBitsPerSample &&
+         format.nBlockAlign == kToneFormat.nBlockAlign &&
+         format.nAvgBytesPerSec == kToneFormat.nAvgBytesPerSec;
 }
 
 }  // namespace
@@ -86,7 +89,7 @@ class SdlWaveOut::Device {
 
 // SDL's audio subsystem starts at the first open: loading the sound server's client and
 // connecting to it costs start-up time and memory that a user who never plays should not pay.
-SdlWaveOut::SdlWaveOut(MessageQueue& queue) : queue_(queue) {}
+SdlWaveOut::SdlWaveOut(MessageQueue& queue) : notifier_(queue) {}
 
 SdlWaveOut::~SdlWaveOut() {
   FinishClosing();
@@ -133,12 +136,12 @@ void SdlWaveOut::Drain(HWAVEOUT handle, Device& device) {
   const ssize_t got = ::read(device.wakeFd, &counter, sizeof counter);
   static_cast<void>(got);  // empty is fine: the queue below is what counts
   PWaveHdr header = nullptr;
-  while (device.finished.Pop(header)) {
-    --device.inFlight;
-    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    queue_.Post(device.target, MM_WOM_DONE, static_cast<uintptr_t>(handle),
-                reinterpret_cast<intptr_t>(header));
-  }
+  while (device.finished.Pop(header)) GiveBack(handle, device, header);
+}
+
+void SdlWaveOut::GiveBack(HWAVEOUT handle, Device& device, PWaveHdr header) {
+  --device.inFlight;
+  notifier_.HandBack(device.target, handle, header);
 }
 
 MMRESULT SdlWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEFORMATEX* format,
@@ -155,7 +158,7 @@ MMRESULT SdlWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEF
   device->target = target;
 
   SDL_AudioSpec wanted{};
-  wanted.freq = 44100;
+  wanted.freq = kSamplingRate;
   wanted.format = AUDIO_S16LSB;
   wanted.channels = 1;
   wanted.samples = kCallbackFrames;
@@ -185,15 +188,14 @@ MMRESULT SdlWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEF
                    });
   open_.emplace(handle, std::move(device));
   *phwo = handle;
-  queue_.Post(target, MM_WOM_OPEN, static_cast<uintptr_t>(handle), 0);
+  notifier_.Opened(target, handle);
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT SdlWaveOut::waveOutPrepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
   if (Find(hwo) == nullptr) return MMSYSERR_INVALHANDLE;
   if (header == nullptr || size != kWaveHdrSize) return MMSYSERR_INVALPARAM;
-  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
-  header->dwFlags |= WHDR_PREPARED;
+  header->dwFlags |= WHDR_PREPARED;  // a queued header is prepared already
   return MMSYSERR_NOERROR;
 }
 
@@ -247,13 +249,7 @@ MMRESULT SdlWaveOut::waveOutReset(HWAVEOUT hwo) {
 
   // Headers that finished before the reset come back first, in order.
   Drain(hwo, *device);
-  for (std::size_t i = 0; i < count; ++i) {
-    PWaveHdr header = taken[i];
-    --device->inFlight;
-    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    queue_.Post(device->target, MM_WOM_DONE, static_cast<uintptr_t>(hwo),
-                reinterpret_cast<intptr_t>(header));
-  }
+  for (std::size_t i = 0; i < count; ++i) GiveBack(hwo, *device, taken[i]);
   return MMSYSERR_NOERROR;
 }
 
@@ -279,6 +275,6 @@ MMRESULT SdlWaveOut::waveOutClose(HWAVEOUT hwo) {
   closing_ = std::move(it->second);  // the callback's data lives until SDL has let go
   open_.erase(it);
   closer_ = std::thread([close = sdl_->CloseAudioDevice, id] { close(id); });
-  queue_.Post(target, MM_WOM_CLOSE, static_cast<uintptr_t>(hwo), 0);
+  notifier_.Closed(target, hwo);
   return MMSYSERR_NOERROR;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "audio/devicenotifier.h"
 #include "audio/messagequeue.h"
 #include "audio/waveout.h"
 
@@ -42,11 +43,12 @@ class SdlWaveOut : public WaveOut {
   Device* Find(HWAVEOUT handle);
   bool EnsureAudio();
   void Drain(HWAVEOUT handle, Device& device);
+  void GiveBack(HWAVEOUT handle, Device& device, PWaveHdr header);
   // Waits for the helper that closes a device in SDL; SDL's device table is touched by one
   // thread at a time, so every open, restart and the destruction come after it.
   void FinishClosing();
 
-  MessageQueue& queue_;
+  DeviceNotifier notifier_;
   std::map<HWAVEOUT, std::unique_ptr<Device>> open_;
   HWAVEOUT nextHandle_ = 1;
   const SdlLibrary* sdl_ = nullptr;  // loaded at the first open

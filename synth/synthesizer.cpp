@@ -10,7 +10,7 @@
 using extmath::Extended;
 
 namespace {
-constexpr int32_t kMaxCycleCount = 44100 / 256;
+constexpr int32_t kMaxCycleCount = kSamplingRate / kMinFreq;
 // The sample factor is a float so that a peak of 0.5 truncates to 16383, not 16384.
 constexpr float kSampleScale = 32767.0f;
 }  // namespace
@@ -20,13 +20,6 @@ Synthesizer::Synthesizer() {
   WaveBuf2.assign(static_cast<std::size_t>(MaxWaveBufSize), 0);
   Amp.Fill(0);
   Amp[1] = 50;
-  FWaveFmt.wFormatTag = WAVE_FORMAT_PCM;
-  FWaveFmt.nChannels = 1;
-  FWaveFmt.nSamplesPerSec = static_cast<uint32_t>(SamplingRate);
-  FWaveFmt.nAvgBytesPerSec = static_cast<uint32_t>(2 * SamplingRate);
-  FWaveFmt.nBlockAlign = 2;
-  FWaveFmt.wBitsPerSample = 16;
-  FWaveFmt.cbSize = 0;
   // Reserved once so that no build allocates except for SynthTab's own length.
   SynthTab.reserve(static_cast<std::size_t>(kMaxCycleCount));
   periodRun_.reserve(static_cast<std::size_t>(MaxWaveBufSize + kMaxCycleCount));

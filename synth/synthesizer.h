@@ -23,17 +23,17 @@ class Synthesizer {
   void FillWaveBuf(PAudio& target);
 
   double Volume = 0.5;
-  int32_t SamplingRate = 44100;
-  int32_t MaxWaveBufSize = 17200;
-  int32_t MinFreq = 256;
-  int32_t BaseFreq = 256;
+  int32_t SamplingRate = kSamplingRate;
+  int32_t MaxWaveBufSize = kBlockSamples;
+  int32_t MinFreq = kMinFreq;
+  int32_t BaseFreq = kMinFreq;
   HarmonicArray<int32_t> Amp;
   int32_t CycleCount = 0;
   std::vector<double> SynthTab;  // written only by BuildSynthTab
   int32_t DelayFactor = 0;
   PAudio WaveBuf1;
   PAudio WaveBuf2;
-  tWAVEFORMATEX FWaveFmt{};
+  tWAVEFORMATEX FWaveFmt = kToneFormat;
 
  private:
   void PrepareSamples();

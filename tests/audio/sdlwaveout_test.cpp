@@ -1,6 +1,7 @@
-// The SDL2 backend with real parts: its contract and its sound through SDL's disk driver, and
-// its sound through a PulseAudio null sink recorded from the sink's monitor (run under
-// tests/support/with-pulse), including a sound server that goes away while it plays.
+// The SDL2 backend with real parts (its contract is checked in waveout_contract_test.cpp): its
+// sound through SDL's disk driver, and its sound through a PulseAudio null sink recorded from the
+// sink's monitor (run under tests/support/with-pulse), including a sound server that goes away
+// while it plays.
 #include "audio/sdlwaveout.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ class CountingEngine : public PlaybackEngine {
 };
 
 tWAVEFORMATEX Format() {
-  return tWAVEFORMATEX{WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+  return kToneFormat;
 }
 
 // A tone whose blocks do not hold whole periods (147 samples a period, the phase moves on by
@@ -75,65 +76,6 @@ class SdlDisk : public ::testing::Test {
   QTemporaryDir dir_;
   QString file_;
 };
-
-TEST_F(SdlDisk, RefusesWhatTheContractRefuses) {
-  MessageQueue queue;
-  SdlWaveOut device(queue);
-  Recorder target;
-  const tWAVEFORMATEX format = Format();
-  HWAVEOUT handle = 0;
-  tWAVEFORMATEX stereo = format;
-  stereo.nChannels = 2;
-  tWAVEFORMATEX fast = format;
-  fast.nSamplesPerSec = 48000;
-  EXPECT_EQ(device.waveOutOpen(&handle, 0, &stereo, &target, 0, CALLBACK_WINDOW), WAVERR_BADFORMAT);
-  EXPECT_EQ(device.waveOutOpen(&handle, 0, &fast, &target, 0, CALLBACK_WINDOW), WAVERR_BADFORMAT);
-  EXPECT_EQ(device.waveOutOpen(&handle, 1, &format, &target, 0, CALLBACK_WINDOW),
-            MMSYSERR_BADDEVICEID);
-  EXPECT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, 0), MMSYSERR_INVALFLAG);
-  EXPECT_EQ(device.waveOutOpen(&handle, 0, &format, nullptr, 0, CALLBACK_WINDOW),
-            MMSYSERR_INVALPARAM);
-  EXPECT_EQ(handle, 0);
-  EXPECT_FALSE(queue.HasPending());
-
-  ASSERT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
-  ASSERT_NE(handle, 0);
-  std::vector<int16_t> samples(4410, 100);
-  wavehdr_tag header{};
-  header.lpData = reinterpret_cast<char*>(samples.data());
-  header.dwBufferLength = 8820;
-  EXPECT_EQ(device.waveOutWrite(handle, &header, kWaveHdrSize), WAVERR_UNPREPARED);
-  EXPECT_EQ(device.waveOutPrepareHeader(handle, &header, 4), MMSYSERR_INVALPARAM);
-  ASSERT_EQ(device.waveOutPrepareHeader(handle, &header, kWaveHdrSize), 0u);
-  EXPECT_EQ(header.dwFlags & WHDR_PREPARED, WHDR_PREPARED);
-  ASSERT_EQ(device.waveOutWrite(handle, &header, kWaveHdrSize), 0u);
-  EXPECT_EQ(device.waveOutWrite(handle, &header, kWaveHdrSize), WAVERR_STILLPLAYING);
-  EXPECT_EQ(device.waveOutUnprepareHeader(handle, &header, kWaveHdrSize), WAVERR_STILLPLAYING);
-  EXPECT_EQ(device.waveOutClose(handle), WAVERR_STILLPLAYING);
-  EXPECT_EQ(device.waveOutReset(handle), 0u);
-  EXPECT_EQ(device.waveOutClose(handle), 0u);
-  // Closed handles and 0 are refused; a new open gets a new handle.
-  for (HWAVEOUT bad : {handle, HWAVEOUT{0}}) {
-    EXPECT_EQ(device.waveOutReset(bad), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(device.waveOutClose(bad), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(device.waveOutUnprepareHeader(bad, &header, kWaveHdrSize), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(device.waveOutPrepareHeader(bad, &header, kWaveHdrSize), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(device.waveOutWrite(bad, &header, kWaveHdrSize), MMSYSERR_INVALHANDLE);
-  }
-  HWAVEOUT second = 0;
-  ASSERT_EQ(device.waveOutOpen(&second, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
-  EXPECT_NE(second, handle);
-  EXPECT_EQ(device.waveOutClose(second), 0u);
-  // Nothing was delivered inside any call; all of it comes from the queue, in order.
-  EXPECT_TRUE(target.log.empty());
-  queue.DeliverPending();
-  std::vector<uint32_t> msgs;
-  for (const TMessage& m : target.log) msgs.push_back(m.Msg);
-  EXPECT_EQ(msgs, (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_CLOSE, MM_WOM_OPEN,
-                                         MM_WOM_CLOSE}));
-  EXPECT_EQ(target.log[1].LParam, reinterpret_cast<intptr_t>(&header));
-  EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
-}
 
 TEST_F(SdlDisk, PlaysHeadersBackToBackAndCountsStarvedCallbacks) {
   MessageQueue queue;

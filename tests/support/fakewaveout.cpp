@@ -1,6 +1,15 @@
 #include "support/fakewaveout.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+bool IsToneFormat(const tWAVEFORMATEX& format) {
+  tWAVEFORMATEX withoutExtra = format;
+  withoutExtra.cbSize = 0;
+  return std::memcmp(&withoutExtra, &kToneFormat, sizeof format) == 0;
+}
+}  // namespace
 
 FakeWaveOut::FakeWaveOut(MessageQueue& queue) : queue_(queue) {}
 
@@ -8,8 +17,8 @@ FakeWaveOut::~FakeWaveOut() {
   queue_.Forget(&relay_);
 }
 
-void FakeWaveOut::Notify(MessageTarget* target, uint32_t msg, HWAVEOUT handle, intptr_t lParam) {
-  queue_.Post(AroundDelivery ? &relay_ : target, msg, static_cast<uintptr_t>(handle), lParam);
+MessageTarget* FakeWaveOut::Addressee(MessageTarget* target) {
+  return AroundDelivery ? &relay_ : target;
 }
 
 void FakeWaveOut::Relay::Dispatch(TMessage& message) {
@@ -52,15 +61,19 @@ MMRESULT FakeWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVE
     call.result = MMSYSERR_INVALPARAM;
   } else if (fdwOpen != CALLBACK_WINDOW) {
     call.result = MMSYSERR_INVALFLAG;
-  } else if (deviceId != 0 || FailOpen) {
+  } else if (deviceId != 0) {
     call.result = MMSYSERR_BADDEVICEID;
+  } else if (!IsToneFormat(*format)) {
+    call.result = WAVERR_BADFORMAT;
+  } else if (FailOpen) {
+    call.result = MMSYSERR_NODRIVER;
   } else {
     const HWAVEOUT handle = nextHandle_++;
     open_[handle].target = target;
     targets_[handle] = target;
     *phwo = handle;
     call.handle = handle;
-    Notify(target, MM_WOM_OPEN, handle, 0);
+    notifier_.Opened(Addressee(target), handle);
   }
   Calls.push_back(call);
   return call.result;
@@ -112,6 +125,8 @@ MMRESULT FakeWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size)
     call.result = WAVERR_UNPREPARED;
   } else if (std::find(device->queue.begin(), device->queue.end(), header) != device->queue.end()) {
     call.result = WAVERR_STILLPLAYING;
+  } else if (header->lpData == nullptr || header->dwBufferLength % 2 != 0) {
+    call.result = MMSYSERR_INVALPARAM;
   } else if (RefuseWrites) {
     call.result = MMSYSERR_NODRIVER;
   } else {
@@ -123,8 +138,7 @@ MMRESULT FakeWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size)
 }
 
 void FakeWaveOut::GiveBack(HWAVEOUT handle, Device& device, PWaveHdr header) {
-  header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-  Notify(device.target, MM_WOM_DONE, handle, reinterpret_cast<intptr_t>(header));
+  notifier_.HandBack(Addressee(device.target), handle, header);
 }
 
 MMRESULT FakeWaveOut::waveOutReset(HWAVEOUT hwo) {
@@ -153,7 +167,7 @@ MMRESULT FakeWaveOut::waveOutClose(HWAVEOUT hwo) {
   } else {
     MessageTarget* target = device->target;
     open_.erase(hwo);
-    Notify(target, MM_WOM_CLOSE, hwo, 0);
+    notifier_.Closed(Addressee(target), hwo);
   }
   Calls.push_back(call);
   return call.result;

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "audio/devicenotifier.h"
 #include "audio/messagequeue.h"
 #include "audio/waveout.h"
 
@@ -72,6 +73,7 @@ class FakeWaveOut : public WaveOut {
   static uint64_t HashOf(const char* data, std::size_t bytes);
 
   // Failure switches.
+  // Opens fail as a device without a driver or sound server does.
   bool FailOpen = false;
   // Fail the prepare call with this ordinal (1 = the first prepare after an open, 2 = the
   // second); 0 fails none.
@@ -106,9 +108,11 @@ class FakeWaveOut : public WaveOut {
   Device* Find(HWAVEOUT handle);
   const Device* Find(HWAVEOUT handle) const;
   void GiveBack(HWAVEOUT handle, Device& device, PWaveHdr header);
-  void Notify(MessageTarget* target, uint32_t msg, HWAVEOUT handle, intptr_t lParam);
+  // Where a notification for target goes: through the relay while AroundDelivery is set.
+  MessageTarget* Addressee(MessageTarget* target);
 
   MessageQueue& queue_;
+  DeviceNotifier notifier_{queue_};
   Relay relay_{*this};
   std::map<HWAVEOUT, MessageTarget*> targets_;  // of every handle ever opened
   std::map<HWAVEOUT, Device> open_;

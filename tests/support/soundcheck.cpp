@@ -3,8 +3,13 @@
 #include <algorithm>
 
 #include "support/bytes.h"
+#include "synth/synthtypes.h"
 
 namespace testsupport {
+
+namespace {
+constexpr auto kBlock = static_cast<std::size_t>(kBlockSamples);
+}  // namespace
 
 std::vector<int16_t> ReadSamples(const QString& path) {
   return SamplesAt(ReadFile(path.toStdString()));
@@ -27,7 +32,7 @@ SoundMatch MatchRecording(const std::vector<int16_t>& recorded,
   while (start < expected.size() && expected[start] == 0) ++start;
   if (!exactStart) {
     const std::size_t window = std::min<std::size_t>(512, match.toneSamples);
-    const std::size_t limit = std::min(expected.size(), std::size_t{2 * 17200});
+    const std::size_t limit = std::min(expected.size(), 2 * kBlock);
     bool found = false;
     for (std::size_t offset = 0; offset + window <= limit && !found; ++offset) {
       found = std::equal(recorded.begin() + static_cast<std::ptrdiff_t>(first),
@@ -52,8 +57,8 @@ SoundMatch MatchRecording(const std::vector<int16_t>& recorded,
       while (first + i + zeros <= last && recorded[first + i + zeros] == 0) ++zeros;
       match.silenceInserted = zeros >= 64;
       match.why = "sample " + std::to_string(i) + " of the tone (block " +
-                  std::to_string((start + i) / 17200) + ", offset " +
-                  std::to_string((start + i) % 17200) + ") is " +
+                  std::to_string((start + i) / kBlock) + ", offset " +
+                  std::to_string((start + i) % kBlock) + ") is " +
                   std::to_string(recorded[first + i]) + ", expected " +
                   std::to_string(expected[start + i]);
       return match;

@@ -35,7 +35,7 @@ void ExpectWavLayout(const std::vector<uint8_t>& f, const std::string& date) {
 }
 
 PAudio WavData(const std::vector<uint8_t>& file) {
-  return SamplesAt(file, 44, 17200);
+  return SamplesAt(file, 44, kBlockSamples);
 }
 
 }  // namespace testsupport
