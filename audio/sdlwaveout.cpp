@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
+#include "audio/audiolog.h"
 #include "audio/sdllibrary.h"
 #include "audio/spscring.h"
 
@@ -156,30 +158,46 @@ MMRESULT SdlWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEF
   if (device->wakeFd < 0) return MMSYSERR_NOMEM;
   device->starved = &starved_;
   device->target = target;
+  device->id = OpenSdlDevice(*device);
+  if (device->id == 0) {
+    ::close(device->wakeFd);
+    return MMSYSERR_NODRIVER;
+  }
+  *phwo = Adopt(std::move(device));
+  notifier_.Opened(target, *phwo);
+  return MMSYSERR_NOERROR;
+}
 
+static_assert(std::is_same_v<SDL_AudioDeviceID, uint32_t>);
+
+uint32_t SdlWaveOut::OpenSdlDevice(Device& device) {
   SDL_AudioSpec wanted{};
   wanted.freq = kSamplingRate;
   wanted.format = AUDIO_S16LSB;
   wanted.channels = 1;
   wanted.samples = kCallbackFrames;
   wanted.callback = &Device::Callback;
-  wanted.userdata = device.get();
+  wanted.userdata = &device;
   SDL_AudioSpec obtained{};
   FinishClosing();
   // Opened paused: the stream runs from the first write.
-  if (EnsureAudio()) device->id = sdl_->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-  if (device->id == 0 && open_.empty()) {
+  SDL_AudioDeviceID id = 0;
+  if (EnsureAudio()) id = sdl_->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (id == 0 && open_.empty()) {
     // A sound server that went away and came back needs a fresh start of SDL's backend, which
     // keeps its first connection; possible only while none of this layer's devices is open.
     if (audioReady_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
     audioReady_ = false;
-    if (EnsureAudio()) device->id = sdl_->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (EnsureAudio()) id = sdl_->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   }
-  if (device->id == 0) {
-    ::close(device->wakeFd);
-    return MMSYSERR_NODRIVER;
+  // Without the library its loader has said why; otherwise SDL (and its sound server) knows.
+  if (id == 0 && sdl_ != nullptr) {
+    qCWarning(lcAudio) << "the sound device could not be opened:" << sdl_->GetError();
   }
+  return id;
+}
 
+HWAVEOUT SdlWaveOut::Adopt(std::unique_ptr<Device> device) {
   const HWAVEOUT handle = nextHandle_++;
   device->notifier = std::make_unique<QSocketNotifier>(device->wakeFd, QSocketNotifier::Read);
   QObject::connect(device->notifier.get(), &QSocketNotifier::activated, device->notifier.get(),
@@ -187,9 +205,7 @@ MMRESULT SdlWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEF
                      if (Device* open = Find(handle)) Drain(handle, *open);
                    });
   open_.emplace(handle, std::move(device));
-  *phwo = handle;
-  notifier_.Opened(target, handle);
-  return MMSYSERR_NOERROR;
+  return handle;
 }
 
 MMRESULT SdlWaveOut::waveOutPrepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
@@ -215,7 +231,10 @@ MMRESULT SdlWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) 
   if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
   if (header->lpData == nullptr || header->dwBufferLength % 2 != 0) return MMSYSERR_INVALPARAM;
   // A device that SDL lost (server gone, device removed) plays nothing more.
-  if (sdl_->GetAudioDeviceStatus(device->id) == SDL_AUDIO_STOPPED) return MMSYSERR_NODRIVER;
+  if (sdl_->GetAudioDeviceStatus(device->id) == SDL_AUDIO_STOPPED) {
+    qCWarning(lcAudio) << "the sound device was lost:" << sdl_->GetError();
+    return MMSYSERR_NODRIVER;
+  }
   if (device->inFlight == kMaxHeaders) return MMSYSERR_NOMEM;
 
   header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;

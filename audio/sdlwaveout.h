@@ -42,6 +42,10 @@ class SdlWaveOut : public WaveOut {
   class Device;
   Device* Find(HWAVEOUT handle);
   bool EnsureAudio();
+  // Opens SDL's device for the layer's device (paused); 0 when it cannot be had.
+  uint32_t OpenSdlDevice(Device& device);
+  // Takes an opened device in and gives it its handle.
+  HWAVEOUT Adopt(std::unique_ptr<Device> device);
   void Drain(HWAVEOUT handle, Device& device);
   void GiveBack(HWAVEOUT handle, Device& device, PWaveHdr header);
   // Waits for the helper that closes a device in SDL; SDL's device table is touched by one

@@ -4,6 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "audio/audiolog.h"
+#include "session/savelog.h"
+
 SynthSession::SynthSession(SessionView& view, const DeviceFactory& makeDevice, int traceWidth,
                            int traceHeight, SaveCommand::Clock now)
     : view_(view),
@@ -43,6 +46,8 @@ void SynthSession::SaveBtnClick() {
   if (!chosen) return;
   const std::string path = settings.WithDefaultSuffix(*chosen);
   if (const std::error_code error = save_->Save(path)) {
+    qCWarning(lcSave) << "could not save" << QString::fromStdString(path) << "-"
+                      << QString::fromStdString(error.message());
     view_.ShowWarning({SessionView::Warning::Kind::kSave, MMSYSERR_NOERROR, path, error});
   }
 }
@@ -62,5 +67,7 @@ void SynthSession::PlayingChanged(bool playing) {
 void SynthSession::PlaybackFailed(Failure failure, MMRESULT result) {
   const auto kind = failure == Failure::kOpen ? SessionView::Warning::Kind::kDeviceOpen
                                               : SessionView::Warning::Kind::kPrepareHeader;
+  qCWarning(lcAudio) << (failure == Failure::kOpen ? "open failed" : "prepare failed")
+                     << "with device status" << result;
   view_.ShowWarning({kind, result, {}, {}});
 }

@@ -15,9 +15,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "audio/audiolog.h"
 #include "audio/playbackengine.h"
 #include "audio/playbackobserver.h"
 #include "support/eventloop.h"
+#include "support/logcapture.h"
 #include "support/soundcheck.h"
 #include "support/tone.h"
 
@@ -145,6 +147,25 @@ TEST_F(SdlDisk, EnginePlaysTheTableSeamlesslyAndStops) {
   const SoundMatch match = MatchRecording(ReadSamples(file_), expected, true);
   EXPECT_TRUE(match.ok) << match.why;
   EXPECT_GT(match.toneSamples, 17200u);  // more than one block, so at least one seam
+}
+
+TEST_F(SdlDisk, AFailedOpenLogsSdlsReasonWhenAskedTo) {
+  // Off unless the user turns it on (as QT_LOGGING_RULES would).
+  if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
+    EXPECT_FALSE(lcAudio().isWarningEnabled());
+  }
+  LogCapture log(QStringLiteral("synthsound.audio=true"));
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  MessageQueue queue;
+  SdlWaveOut device(queue);
+  Recorder target;
+  HWAVEOUT handle = 0;
+  EXPECT_EQ(device.waveOutOpen(&handle, 0, &kToneFormat, &target, 0, CALLBACK_WINDOW),
+            MMSYSERR_NODRIVER);
+  const std::vector<QString> said = log.In("synthsound.audio");
+  ASSERT_EQ(said.size(), 1u);
+  // SDL's own words name the driver it could not find.
+  EXPECT_TRUE(said[0].contains(QStringLiteral("no-such-driver"))) << said[0].toStdString();
 }
 
 // Under with-pulse: a private daemon with a null sink.

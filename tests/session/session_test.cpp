@@ -12,8 +12,10 @@
 #include <system_error>
 #include <vector>
 
+#include "session/savelog.h"
 #include "session/synthsession.h"
 #include "support/bytes.h"
+#include "support/logcapture.h"
 #include "support/sessionrig.h"
 #include "support/timezone.h"
 #include "support/tone.h"
@@ -198,6 +200,20 @@ TEST_F(SessionFixture, FailedSaveIsShownWithThePathAndTheReasonEveryTime) {
   EXPECT_EQ(r.view.calls, (std::vector<std::string>{"RunSaveDialog", "ShowWarning", "RunSaveDialog",
                                                     "ShowWarning"}));
   EXPECT_TRUE(r.folder.Snapshot().empty());
+}
+
+TEST_F(SessionFixture, FailedSaveIsLoggedWhenAskedTo) {
+  if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
+    EXPECT_FALSE(lcSave().isWarningEnabled());  // off unless the user turns it on
+  }
+  LogCapture log(QStringLiteral("synthsound.save=true"));
+  r.view.answer = (r.folder.Path() / "missing" / "tone.wav").string();
+  r.session.SaveBtnClick();
+  const std::vector<QString> said = log.In("synthsound.save");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_TRUE(said[0].contains(QString::fromStdString(*r.view.answer))) << said[0].toStdString();
+  EXPECT_TRUE(said[0].contains(QString::fromStdString(std::generic_category().message(ENOENT))))
+      << said[0].toStdString();
 }
 
 // --- Closing ---
