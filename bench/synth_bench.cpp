@@ -1,5 +1,6 @@
-// Speed of the table build, the block renderer and the trace, each beside its floor measured in
-// the same run: bare extended sines for the build, a plain copy of one block for the renderer.
+// Speed of the table build and the block renderer, each beside its floor measured in the same run
+// (bare extended sines for the build, a plain copy of one block for the renderer), and of the
+// trace, which has no floor. The ratios to the floors are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

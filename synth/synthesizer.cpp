@@ -28,7 +28,7 @@ Synthesizer::Synthesizer() {
 void Synthesizer::BuildSynthTab() {
   assert(BaseFreq >= 1 && BaseFreq <= SamplingRate);
   CycleCount = SamplingRate / BaseFreq;
-  const double w = static_cast<double>(extmath::kTwoPi / static_cast<Extended>(CycleCount));
+  const double w = extmath::AngleStep(CycleCount);
   const Extended ew = w;
   SynthTab.resize(static_cast<std::size_t>(CycleCount));
 

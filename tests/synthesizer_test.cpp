@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <numbers>
 #include <utility>
 
 #include "support/tone.h"
+#include "synth/extendedmath.h"
 
 using testsupport::Built;
 
@@ -173,6 +175,25 @@ TEST(BuildSynthTab, InvariantsOverEveryBaseFrequency) {
       }
       ASSERT_EQ(peak, !silent) << freq;
     }
+  }
+}
+
+// The angle step w is 2π ÷ the table length rounded once from the extended quotient. At these
+// lengths a double division gives another last bit, so they catch a build that divides in double;
+// every length (34 to 172 entries) is checked against an independent long double computation.
+TEST(BuildSynthTab, AngleStepIsRoundedOnceFromTheExtendedQuotient) {
+  const int32_t doubleDivisionDiffers[] = {48,  52,  55,  59,  60,  61,  65,  75,
+                                           96,  101, 103, 104, 107, 109, 110, 118,
+                                           120, 122, 123, 129, 130, 150, 153, 167};
+  auto independent = [](int32_t length) {
+    return static_cast<double>(std::numbers::pi_v<long double> * 2 / length);
+  };
+  for (int32_t length : doubleDivisionDiffers) {
+    EXPECT_TRUE(SameBits(extmath::AngleStep(length), independent(length))) << length;
+    EXPECT_FALSE(SameBits(2 * std::numbers::pi / length, independent(length))) << length;
+  }
+  for (int32_t length = 44100 / 1280; length <= 44100 / 256; ++length) {
+    EXPECT_TRUE(SameBits(extmath::AngleStep(length), independent(length))) << length;
   }
 }
 

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <optional>
+#include <vector>
 
 #include "ui/icon.xpm"
 #include "ui/tpaintbox.h"
@@ -81,6 +83,34 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int le
   return label;
 }
 
+TPanel* MakePanel(QWidget* parent, const char* name, QRect geometry,
+                  std::optional<QColor> color = std::nullopt) {
+  auto* panel = new TPanel(parent, color);
+  panel->setObjectName(QLatin1String(name));
+  panel->setGeometry(geometry);
+  return panel;
+}
+
+// A slider's range and steps.
+struct SliderSteps {
+  int maximum, page, tick;
+};
+const SliderSteps kLevelSteps{100, 5, 10};
+const SliderSteps kBaseFreqSteps{1024, 20, 80};
+
+TTrackBar* MakeSlider(QWidget* parent, const char* name, Qt::Orientation orientation,
+                      QRect geometry, SliderSteps steps, int tag) {
+  auto* bar = new TTrackBar(orientation, parent);
+  bar->setObjectName(QLatin1String(name));
+  bar->setGeometry(geometry);
+  bar->setRange(0, steps.maximum);
+  bar->setSingleStep(1);
+  bar->setPageStep(steps.page);
+  bar->setTickInterval(steps.tick);
+  bar->Tag = tag;
+  return bar;
+}
+
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry) {
   auto* button = new QPushButton(text, parent);
   button->setObjectName(QLatin1String(name));
@@ -116,33 +146,29 @@ void TSynthSound::BuildLayout() {
   setWindowIcon(QIcon(QPixmap(kIconXpm)));
   setFont(JapaneseFont());
   setFixedSize(384, 365);
+  BuildFrame();
+  BuildLevelControls();
+  BuildBaseFrequencyControls();
+  SetTabOrder();
+  ConnectHandlers();
+}
 
-  Panel2 = new TPanel(this, kTeal);
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  Panel2->setGeometry(8, 5, 264, 170);
-  Panel1 = new TPanel(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setGeometry(8, 180, 369, 141);
-  Panel3 = new TPanel(this);
-  Panel3->setObjectName(QStringLiteral("Panel3"));
-  Panel3->setGeometry(280, 5, 97, 170);
+void TSynthSound::BuildFrame() {
+  Panel2 = MakePanel(this, "Panel2", {8, 5, 264, 170}, kTeal);
+  Panel1 = MakePanel(this, "Panel1", {8, 180, 369, 141});
+  Panel3 = MakePanel(this, "Panel3", {280, 5, 97, 170});
   CloseBtn = MakeButton(this, "CloseBtn", tr("閉じる(&X)"), {288, 328, 75, 25});
   SaveBtn = MakeButton(this, "SaveBtn", tr("音を保存"), {192, 328, 75, 25});
-
   PaintBox1 = new TPaintBox(Panel2, kTeal);
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
   PaintBox1->setGeometry(5, 5, 256, 160);
+}
 
+void TSynthSound::BuildLevelControls() {
   for (const LevelControl& c : kLevels) {
-    auto* bar = new TTrackBar(Qt::Vertical, Panel1);
-    bar->setObjectName(QLatin1String(c.bar));
-    bar->setGeometry(c.barLeft, c.barTop, 30, c.barHeight);
-    bar->setRange(0, 100);
-    bar->setSingleStep(1);
-    bar->setPageStep(5);
-    bar->setTickInterval(10);
+    TTrackBar* bar = MakeSlider(Panel1, c.bar, Qt::Vertical, {c.barLeft, c.barTop, 30, c.barHeight},
+                                kLevelSteps, c.index);
     bar->setValue(c.startPosition);
-    bar->Tag = c.index;
     levelBars_[c.index] = bar;
 
     MakeLabel(Panel1, c.headingName, tr(c.heading), c.headingLeft, c.headingTop);
@@ -154,31 +180,25 @@ void TSynthSound::BuildLayout() {
       level->setPalette(palette);
     }
   }
+}
 
+void TSynthSound::BuildBaseFrequencyControls() {
   MakeLabel(Panel3, "Label19", tr("基本振動数"), 16, 8);
-  BaseFreqBar = new TTrackBar(Qt::Horizontal, Panel3);
-  BaseFreqBar->setObjectName(QStringLiteral("BaseFreqBar"));
-  BaseFreqBar->setGeometry(2, 24, 87, 33);
-  BaseFreqBar->setRange(0, 1024);
-  BaseFreqBar->setSingleStep(1);
-  BaseFreqBar->setPageStep(20);
-  BaseFreqBar->setTickInterval(80);
-  BaseFreqBar->Tag = 0;
+  BaseFreqBar =
+      MakeSlider(Panel3, "BaseFreqBar", Qt::Horizontal, {2, 24, 87, 33}, kBaseFreqSteps, 0);
   Label0 = MakeLabel(Panel3, "Label0", QStringLiteral("Label"), 22, 56);
   MakeLabel(Panel3, "Label9", tr("合成音"), 16, 112);
   PlayBtn = MakeButton(Panel3, "PlayBtn", UserTexts::PlayCaption(false), {8, 128, 75, 25});
+}
 
-  QWidget* previous = nullptr;
-  auto chain = [&previous](QWidget* next) {
-    if (previous) QWidget::setTabOrder(previous, next);
-    previous = next;
-  };
-  for (int index : kLevelTabOrder) chain(levelBars_[index]);
-  for (QWidget* w : {static_cast<QWidget*>(BaseFreqBar), static_cast<QWidget*>(PlayBtn),
-                     static_cast<QWidget*>(CloseBtn), static_cast<QWidget*>(SaveBtn)}) {
-    chain(w);
-  }
+void TSynthSound::SetTabOrder() {
+  std::vector<QWidget*> order;
+  for (int index : kLevelTabOrder) order.push_back(levelBars_[index]);
+  order.insert(order.end(), {BaseFreqBar, PlayBtn, CloseBtn, SaveBtn});
+  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
 
+void TSynthSound::ConnectHandlers() {
   for (const LevelControl& c : kLevels) {
     TTrackBar* bar = levelBars_[c.index];
     connect(bar, &TTrackBar::Change, this, [this, bar] { TrackBarChange(bar); });

@@ -40,7 +40,15 @@ class TSynthSound : public QWidget, public SessionView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The layout, in steps: the window's frame (panels, buttons, trace area), the level sliders
+  // with their headings and captions, the base frequency and play controls, then the tab order
+  // and the handlers.
   void BuildLayout();
+  void BuildFrame();
+  void BuildLevelControls();
+  void BuildBaseFrequencyControls();
+  void SetTabOrder();
+  void ConnectHandlers();
   void FormCreate();
   void FormClose();
   void FormDestroy();

@@ -1,7 +1,8 @@
 // Checks what the running program produced against the default tone.
-//   e2e_check recording FILE   raw 16-bit little-endian mono at 44100 Hz from the sink's monitor:
-//                              one unbroken run of the tone, at least MIN_SECONDS long, then
-//                              silence
+//   e2e_check recording FILE [MIN_SECONDS]
+//                              raw 16-bit little-endian mono at 44100 Hz from the sink's monitor:
+//                              silence, then one unbroken run of the tone from any phase, at least
+//                              MIN_SECONDS (default 1) long, then silence
 //   e2e_check wav FILE         a saved file: 34514 bytes, the default block, today's date
 #include <cstdio>
 #include <cstring>
@@ -44,10 +45,9 @@ int CheckRecording(const char* path, double minSeconds) {
     if (match) phase = p;
   }
   if (phase == period) return Fail("the first sound is not the tone");
-  // The monitor may lose the first milliseconds of a stream to the sink's rewind, so the phase
-  // of the first sound is not checked; the recording must have begun in silence, though.
+  // The monitor may lose the first milliseconds of a stream to the sink's rewind, so the first
+  // sound may be at any phase of the period; the recording must have begun in silence, though.
   if (first == 0) return Fail("the recording began inside the tone");
-  // The tone starts with its zero sample just before the first non-zero one.
   std::size_t run = 0;
   while (first + run < rec.size() && rec[first + run] == tone[(phase + run) % period]) ++run;
   const std::size_t end = first + run;
