@@ -1,4 +1,4 @@
-// The fake device's own parts: the record of calls, playing when told, and failure switches that
+// What only the fake device has: the record of calls, playing when told, and failure switches that
 // do what the engine's tests assume. The contract it shares with the real device is checked in
 // waveout_contract_test.cpp.
 #include "support/fakewaveout.h"

@@ -1,4 +1,4 @@
-// The SDL2 backend with real parts (its contract is checked in waveout_contract_test.cpp): its
+// The SDL2 backend on real sound output (its contract is checked in waveout_contract_test.cpp): its
 // sound through SDL's disk driver, and its sound through a PulseAudio null sink recorded from the
 // sink's monitor (run under tests/support/with-pulse), including a sound server that goes away
 // while it plays.

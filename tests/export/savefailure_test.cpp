@@ -1,5 +1,5 @@
 // A save that cannot be written: the save returns the system's reason, and nothing on disk changes,
-// not even a leftover temporary file. (That the user is told is the session's part.)
+// not even a leftover temporary file. (Telling the user is the session's job.)
 #include <gtest/gtest.h>
 
 #include <cerrno>
