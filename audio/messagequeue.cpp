@@ -1,7 +1,6 @@
-#include "messagequeue.h"
+#include "audio/messagequeue.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
@@ -9,35 +8,16 @@ namespace {
 
 const QEvent::Type kDeliverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-// The events that carry what the user does; everything else (paint, timers, sockets) runs
-// during a wait as usual.
-bool IsUserInput(QEvent::Type type) {
-  switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::ContextMenu:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 MessageQueue::MessageQueue(QObject* parent) : QObject(parent) {
   // Seeing every event of the application lets waiting notifications go first.
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  holdBack_ = std::make_unique<InputHoldBack>();
 }
 
 MessageQueue::~MessageQueue() {
+  holdBack_.reset();
   if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
 }
 
@@ -67,15 +47,8 @@ void MessageQueue::Forget(MessageTarget* target) {
   std::erase_if(pending_, [target](const Entry& entry) { return entry.target == target; });
 }
 
-bool MessageQueue::HoldingInput() const {
-  return waitDepth_ > 0 && QThread::currentThread()->loopLevel() == waitLoopLevel_;
-}
-
 bool MessageQueue::WaitUntil(const std::function<bool()>& done, QDeadlineTimer deadline) {
-  const int outerLoopLevel = waitLoopLevel_;
-  ++waitDepth_;
-  waitLoopLevel_ = QThread::currentThread()->loopLevel();
-
+  const InputHoldBack::Hold hold(*holdBack_);
   DeliverPending();
   // The timer only wakes the sleeping event loop at the deadline; it is armed again should it
   // fire a little early, so the loop never sleeps past the deadline without a wake-up.
@@ -87,24 +60,12 @@ bool MessageQueue::WaitUntil(const std::function<bool()>& done, QDeadlineTimer d
       const qint64 nanoseconds = std::max<qint64>(0, deadline.remainingTimeNSecs());
       wake.start(std::chrono::milliseconds((nanoseconds + 999'999) / 1'000'000));
     }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                    QEventLoop::WaitForMoreEvents);
+    // Not ExcludeUserInputEvents: Qt's X11 backend drops the input it leaves queued then. The
+    // input reaches the application and the hold keeps it for later.
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     DeliverPending();
   }
-  const bool result = done();
-
-  --waitDepth_;
-  waitLoopLevel_ = outerLoopLevel;
-  if (waitDepth_ == 0) ReleaseHeldInput();
-  return result;
-}
-
-void MessageQueue::ReleaseHeldInput() {
-  std::vector<HeldInput> held;
-  held.swap(held_);
-  for (HeldInput& input : held) {
-    if (input.receiver) QCoreApplication::postEvent(input.receiver, input.event.release());
-  }
+  return done();
 }
 
 bool MessageQueue::event(QEvent* event) {
@@ -117,13 +78,7 @@ bool MessageQueue::event(QEvent* event) {
 }
 
 bool MessageQueue::eventFilter(QObject* watched, QEvent* event) {
-  if (IsUserInput(event->type())) {
-    if (HoldingInput()) {
-      held_.push_back(
-          HeldInput{QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())});
-      return true;
-    }
-    DeliverPending();
-  }
+  // Notifications that wait go ahead of the user's next action.
+  if (InputHoldBack::IsUserInput(event->type())) DeliverPending();
   return QObject::eventFilter(watched, event);
 }

@@ -3,14 +3,13 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QObject>
-#include <QPointer>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <vector>
 
-#include "waveout.h"
+#include "audio/inputholdback.h"
+#include "audio/waveout.h"
 
 // The GUI thread's queue of device notifications. Posting never delivers: delivery happens later
 // from the Qt event loop, one message at a time in the order posted, and ahead of any user input
@@ -28,14 +27,13 @@ class MessageQueue : public QObject {
   // Drops what is waiting for a target that is going away.
   void Forget(MessageTarget* target);
 
-  // Runs the event loop, user input held back, until done() is true or the deadline passes;
-  // sleeps while nothing happens. Returns done(). Input events that reach the application while
-  // the wait runs (posted or sent ones; the window system's own stay queued there) are kept and
-  // posted again, in their order, when the outermost wait returns.
+  // Runs the event loop, delivering notifications, until done() is true or the deadline passes;
+  // sleeps while nothing happens. Returns done(). User input waits until it returns: it is held
+  // back (InputHoldBack) and handled afterwards, in its order.
   bool WaitUntil(const std::function<bool()>& done, QDeadlineTimer deadline);
 
   // True while a wait holds input back at the current event-loop level.
-  bool HoldingInput() const;
+  bool HoldingInput() const { return holdBack_->Holding(); }
 
  protected:
   bool event(QEvent* event) override;
@@ -46,15 +44,10 @@ class MessageQueue : public QObject {
     MessageTarget* target;
     TMessage message;
   };
-  struct HeldInput {
-    QPointer<QObject> receiver;
-    std::unique_ptr<QEvent> event;
-  };
-  void ReleaseHeldInput();
 
   std::deque<Entry> pending_;
   bool wakePosted_ = false;
-  int waitDepth_ = 0;
-  int waitLoopLevel_ = 0;
-  std::vector<HeldInput> held_;
+  // Made after this queue's own filter is installed, so that its filter sees input first: held
+  // input must not make the queue deliver.
+  std::unique_ptr<InputHoldBack> holdBack_;
 };

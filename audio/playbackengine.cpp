@@ -1,21 +1,14 @@
-#include "playbackengine.h"
+#include "audio/playbackengine.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
-const QString kStartCaption = QStringLiteral("Start");
-const QString kStopCaption = QStringLiteral("Stop");
-const QString kOpenWarning = QStringLiteral("ウエーブフォームオーディオが開けません");
-const QString kPrepareWarning = QStringLiteral("Error: WaveOutPrepareHeader");
-}  // namespace
-
 PlaybackEngine::PlaybackEngine(Synthesizer& synth, WaveOut& device, MessageQueue& queue,
-                               PlaybackView& view)
+                               PlaybackObserver& observer)
     : synth_(synth),
       device_(device),
       queue_(queue),
-      view_(view),
+      observer_(observer),
       header1_(std::make_unique<wavehdr_tag>()),
       header2_(std::make_unique<wavehdr_tag>()) {
   FWaveHdr1 = header1_.get();
@@ -41,11 +34,12 @@ void PlaybackEngine::PlayBtnClick() {
 
 void PlaybackEngine::StartSound() {
   if (Playing) StopSound();
-  view_.SetPlayCaption(kStopCaption);
-  if (device_.waveOutOpen(&FWaveOut, 0, &synth_.FWaveFmt, this, 0, CALLBACK_WINDOW) !=
-      MMSYSERR_NOERROR) {
-    view_.SetPlayCaption(kStartCaption);
-    view_.ShowWarning(kOpenWarning);
+  observer_.PlayingChanged(true);
+  const MMRESULT opened =
+      device_.waveOutOpen(&FWaveOut, 0, &synth_.FWaveFmt, this, 0, CALLBACK_WINDOW);
+  if (opened != MMSYSERR_NOERROR) {
+    observer_.PlayingChanged(false);
+    observer_.PlaybackFailed(PlaybackObserver::Failure::kOpen, opened);
     return;
   }
   // Set after the open: its notification is handled only later, from the queue.
@@ -55,7 +49,7 @@ void PlaybackEngine::StartSound() {
 
 void PlaybackEngine::StopSound() {
   if (!Playing) return;
-  view_.SetPlayCaption(kStartCaption);
+  observer_.PlayingChanged(false);
   device_.waveOutReset(FWaveOut);
   // Set after the reset: the notifications it causes are handled only in the wait below.
   Playing = false;
@@ -108,8 +102,9 @@ void PlaybackEngine::MMWomOpen(TMessage& /*message*/) {
   std::memcpy(FWaveHdr2, FWaveHdr1, sizeof(wavehdr_tag));
   FWaveHdr2->lpData = reinterpret_cast<char*>(synth_.WaveBuf2.data());
 
-  if (device_.waveOutPrepareHeader(FWaveOut, FWaveHdr1, kWaveHdrSize) != MMSYSERR_NOERROR) {
-    view_.ShowWarning(kPrepareWarning);
+  const MMRESULT prepared = device_.waveOutPrepareHeader(FWaveOut, FWaveHdr1, kWaveHdrSize);
+  if (prepared != MMSYSERR_NOERROR) {
+    observer_.PlaybackFailed(PlaybackObserver::Failure::kPrepareHeader, prepared);
   }
   Playing = true;
   QueueWaveBuf(FWaveHdr1);

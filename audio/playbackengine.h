@@ -3,16 +3,17 @@
 #include <chrono>
 #include <memory>
 
-#include "messagequeue.h"
-#include "playbackview.h"
-#include "synthesizer.h"
-#include "waveout.h"
+#include "audio/messagequeue.h"
+#include "audio/playbackobserver.h"
+#include "audio/waveout.h"
+#include "synth/synthesizer.h"
 
 // Plays the synthesizer's table endlessly through two headers that take turns with the device,
 // driven by the device's notifications on the GUI thread.
 class PlaybackEngine : public MessageTarget {
  public:
-  PlaybackEngine(Synthesizer& synth, WaveOut& device, MessageQueue& queue, PlaybackView& view);
+  PlaybackEngine(Synthesizer& synth, WaveOut& device, MessageQueue& queue,
+                 PlaybackObserver& observer);
   ~PlaybackEngine() override;
 
   void PlayBtnClick();
@@ -47,7 +48,7 @@ class PlaybackEngine : public MessageTarget {
   Synthesizer& synth_;
   WaveOut& device_;
   MessageQueue& queue_;
-  PlaybackView& view_;
+  PlaybackObserver& observer_;
   std::unique_ptr<wavehdr_tag> header1_;
   std::unique_ptr<wavehdr_tag> header2_;
   std::chrono::milliseconds stopBound_ = kMaxStopBound;

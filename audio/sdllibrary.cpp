@@ -1,6 +1,8 @@
-#include "sdllibrary.h"
+#include "audio/sdllibrary.h"
 
 #include <dlfcn.h>
+
+#include "audio/audiolog.h"
 
 namespace {
 
@@ -12,7 +14,10 @@ bool Resolve(void* library, const char* name, Function& function) {
 
 const SdlLibrary* Load() {
   void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return nullptr;
+  if (library == nullptr) {
+    qCWarning(lcAudio) << "SDL2 could not be loaded:" << dlerror();
+    return nullptr;
+  }
   static SdlLibrary sdl;
   const bool complete = Resolve(library, "SDL_SetHint", sdl.SetHint) &&
                         Resolve(library, "SDL_InitSubSystem", sdl.InitSubSystem) &&
@@ -23,7 +28,9 @@ const SdlLibrary* Load() {
                         Resolve(library, "SDL_PauseAudioDevice", sdl.PauseAudioDevice) &&
                         Resolve(library, "SDL_LockAudioDevice", sdl.LockAudioDevice) &&
                         Resolve(library, "SDL_UnlockAudioDevice", sdl.UnlockAudioDevice) &&
-                        Resolve(library, "SDL_GetAudioDeviceStatus", sdl.GetAudioDeviceStatus);
+                        Resolve(library, "SDL_GetAudioDeviceStatus", sdl.GetAudioDeviceStatus) &&
+                        Resolve(library, "SDL_GetError", sdl.GetError);
+  if (!complete) qCWarning(lcAudio) << "SDL2 lacks a function this program calls:" << dlerror();
   return complete ? &sdl : nullptr;
 }
 

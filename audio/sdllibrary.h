@@ -16,8 +16,10 @@ struct SdlLibrary {
   decltype(&SDL_LockAudioDevice) LockAudioDevice;
   decltype(&SDL_UnlockAudioDevice) UnlockAudioDevice;
   decltype(&SDL_GetAudioDeviceStatus) GetAudioDeviceStatus;
+  decltype(&SDL_GetError) GetError;
 
-  // Loads the library on the first call; nullptr when it or one of its functions is missing.
-  // The library stays loaded for the rest of the run.
+  // Loads the library on the first call; nullptr when it or one of its functions is missing
+  // (the reason goes to the synthsound.audio log). The library stays loaded for the rest of the
+  // run.
   static const SdlLibrary* Get();
 };

@@ -1,4 +1,4 @@
-#include "sdlwaveout.h"
+#include "audio/sdlwaveout.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 
-#include "sdllibrary.h"
-#include "spscring.h"
+#include "audio/audiolog.h"
+#include "audio/sdllibrary.h"
+#include "audio/spscring.h"
 
 namespace {
 
@@ -19,10 +21,13 @@ namespace {
 // finished-header queue has the same capacity, so it can never overflow.
 constexpr std::size_t kMaxHeaders = 16;
 
+// The tone's format is the one this layer plays (cbSize, which PCM does not use, aside).
 bool IsPlayableFormat(const tWAVEFORMATEX& format) {
-  return format.wFormatTag == WAVE_FORMAT_PCM && format.nChannels == 1 &&
-         format.nSamplesPerSec == 44100 && format.wBitsPerSample == 16 && format.nBlockAlign == 2 &&
-         format.nAvgBytesPerSec == 88200;
+  return format.wFormatTag == kToneFormat.wFormatTag && format.nChannels == kToneFormat.nChannels &&
+         format.nSamplesPerSec == kToneFormat.nSamplesPerSec &&
+         format.wBitsPerSample == kToneFormat.wBitsPerSample &&
+         format.nBlockAlign == kToneFormat.nBlockAlign &&
+         format.nAvgBytesPerSec == kToneFormat.nAvgBytesPerSec;
 }
 
 }  // namespace
@@ -89,7 +94,7 @@ class SdlWaveOut::Device {
 // SDL's audio subsystem starts at the first open: loading the sound server's client and
 // connecting to it costs start-up time and memory that a user who never plays should not pay.
 SdlWaveOut::SdlWaveOut(MessageQueue& queue, StreamIdentity identity)
-    : queue_(queue), identity_(std::move(identity)) {}
+    : notifier_(queue), identity_(std::move(identity)) {}
 
 SdlWaveOut::~SdlWaveOut() {
   FinishClosing();
@@ -165,12 +170,12 @@ void SdlWaveOut::Drain(HWAVEOUT handle, Device& device) {
   const ssize_t got = ::read(device.wakeFd, &counter, sizeof counter);
   static_cast<void>(got);  // empty is fine: the queue below is what counts
   PWaveHdr header = nullptr;
-  while (device.finished.Pop(header)) {
-    --device.inFlight;
-    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    queue_.Post(device.target, MM_WOM_DONE, static_cast<uintptr_t>(handle),
-                reinterpret_cast<intptr_t>(header));
-  }
+  while (device.finished.Pop(header)) GiveBack(handle, device, header);
+}
+
+void SdlWaveOut::GiveBack(HWAVEOUT handle, Device& device, PWaveHdr header) {
+  --device.inFlight;
+  notifier_.HandBack(device.target, handle, header);
 }
 
 MMRESULT SdlWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEFORMATEX* format,
@@ -185,30 +190,46 @@ MMRESULT SdlWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEF
   if (device->wakeFd < 0) return MMSYSERR_NOMEM;
   device->starved = &starved_;
   device->target = target;
-
-  SDL_AudioSpec wanted{};
-  wanted.freq = 44100;
-  wanted.format = AUDIO_S16LSB;
-  wanted.channels = 1;
-  wanted.samples = kCallbackFrames;
-  wanted.callback = &Device::Callback;
-  wanted.userdata = device.get();
-  SDL_AudioSpec obtained{};
-  FinishClosing();
-  // Opened paused: the stream runs from the first write.
-  if (EnsureAudio()) device->id = sdl_->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-  if (device->id == 0 && open_.empty()) {
-    // A sound server that went away and came back needs a fresh start of SDL's backend, which
-    // keeps its first connection; possible only while none of this layer's devices is open.
-    if (audioReady_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
-    audioReady_ = false;
-    if (EnsureAudio()) device->id = sdl_->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-  }
+  device->id = OpenSdlDevice(*device);
   if (device->id == 0) {
     ::close(device->wakeFd);
     return MMSYSERR_NODRIVER;
   }
+  *phwo = Adopt(std::move(device));
+  notifier_.Opened(target, *phwo);
+  return MMSYSERR_NOERROR;
+}
 
+static_assert(std::is_same_v<SDL_AudioDeviceID, uint32_t>);
+
+uint32_t SdlWaveOut::OpenSdlDevice(Device& device) {
+  SDL_AudioSpec wanted{};
+  wanted.freq = kSamplingRate;
+  wanted.format = AUDIO_S16LSB;
+  wanted.channels = 1;
+  wanted.samples = kCallbackFrames;
+  wanted.callback = &Device::Callback;
+  wanted.userdata = &device;
+  SDL_AudioSpec obtained{};
+  FinishClosing();
+  // Opened paused: the stream runs from the first write.
+  SDL_AudioDeviceID id = 0;
+  if (EnsureAudio()) id = sdl_->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (id == 0 && open_.empty()) {
+    // A sound server that went away and came back needs a fresh start of SDL's backend, which
+    // keeps its first connection; possible only while none of this layer's devices is open.
+    if (audioReady_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
+    audioReady_ = false;
+    if (EnsureAudio()) id = sdl_->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  }
+  // Without the library its loader has said why; otherwise SDL (and its sound server) knows.
+  if (id == 0 && sdl_ != nullptr) {
+    qCWarning(lcAudio) << "the sound device could not be opened:" << sdl_->GetError();
+  }
+  return id;
+}
+
+HWAVEOUT SdlWaveOut::Adopt(std::unique_ptr<Device> device) {
   const HWAVEOUT handle = nextHandle_++;
   device->notifier = std::make_unique<QSocketNotifier>(device->wakeFd, QSocketNotifier::Read);
   QObject::connect(device->notifier.get(), &QSocketNotifier::activated, device->notifier.get(),
@@ -216,16 +237,13 @@ MMRESULT SdlWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEF
                      if (Device* open = Find(handle)) Drain(handle, *open);
                    });
   open_.emplace(handle, std::move(device));
-  *phwo = handle;
-  queue_.Post(target, MM_WOM_OPEN, static_cast<uintptr_t>(handle), 0);
-  return MMSYSERR_NOERROR;
+  return handle;
 }
 
 MMRESULT SdlWaveOut::waveOutPrepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
   if (Find(hwo) == nullptr) return MMSYSERR_INVALHANDLE;
   if (header == nullptr || size != kWaveHdrSize) return MMSYSERR_INVALPARAM;
-  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
-  header->dwFlags |= WHDR_PREPARED;
+  header->dwFlags |= WHDR_PREPARED;  // a queued header is prepared already
   return MMSYSERR_NOERROR;
 }
 
@@ -245,7 +263,10 @@ MMRESULT SdlWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) 
   if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
   if (header->lpData == nullptr || header->dwBufferLength % 2 != 0) return MMSYSERR_INVALPARAM;
   // A device that SDL lost (server gone, device removed) plays nothing more.
-  if (sdl_->GetAudioDeviceStatus(device->id) == SDL_AUDIO_STOPPED) return MMSYSERR_NODRIVER;
+  if (sdl_->GetAudioDeviceStatus(device->id) == SDL_AUDIO_STOPPED) {
+    qCWarning(lcAudio) << "the sound device was lost:" << sdl_->GetError();
+    return MMSYSERR_NODRIVER;
+  }
   if (device->inFlight == kMaxHeaders) return MMSYSERR_NOMEM;
 
   header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
@@ -279,13 +300,7 @@ MMRESULT SdlWaveOut::waveOutReset(HWAVEOUT hwo) {
 
   // Headers that finished before the reset come back first, in order.
   Drain(hwo, *device);
-  for (std::size_t i = 0; i < count; ++i) {
-    PWaveHdr header = taken[i];
-    --device->inFlight;
-    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    queue_.Post(device->target, MM_WOM_DONE, static_cast<uintptr_t>(hwo),
-                reinterpret_cast<intptr_t>(header));
-  }
+  for (std::size_t i = 0; i < count; ++i) GiveBack(hwo, *device, taken[i]);
   return MMSYSERR_NOERROR;
 }
 
@@ -311,6 +326,6 @@ MMRESULT SdlWaveOut::waveOutClose(HWAVEOUT hwo) {
   closing_ = std::move(it->second);  // the callback's data lives until SDL has let go
   open_.erase(it);
   closer_ = std::thread([close = sdl_->CloseAudioDevice, id] { close(id); });
-  queue_.Post(target, MM_WOM_CLOSE, static_cast<uintptr_t>(hwo), 0);
+  notifier_.Closed(target, hwo);
   return MMSYSERR_NOERROR;
 }

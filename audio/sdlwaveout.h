@@ -6,9 +6,10 @@
 #include <memory>
 #include <thread>
 
-#include "messagequeue.h"
-#include "streamidentity.h"
-#include "waveout.h"
+#include "audio/devicenotifier.h"
+#include "audio/messagequeue.h"
+#include "audio/streamidentity.h"
+#include "audio/waveout.h"
 
 struct SdlLibrary;
 
@@ -46,12 +47,17 @@ class SdlWaveOut : public WaveOut {
   Device* Find(HWAVEOUT handle);
   bool EnsureAudio();
   void AnnounceIdentity();
+  // Opens SDL's device for the layer's device (paused); 0 when it cannot be had.
+  uint32_t OpenSdlDevice(Device& device);
+  // Takes an opened device in and gives it its handle.
+  HWAVEOUT Adopt(std::unique_ptr<Device> device);
   void Drain(HWAVEOUT handle, Device& device);
+  void GiveBack(HWAVEOUT handle, Device& device, PWaveHdr header);
   // Waits for the helper that closes a device in SDL; SDL's device table is touched by one
   // thread at a time, so every open, restart and the destruction come after it.
   void FinishClosing();
 
-  MessageQueue& queue_;
+  DeviceNotifier notifier_;
   const StreamIdentity identity_;
   std::map<HWAVEOUT, std::unique_ptr<Device>> open_;
   HWAVEOUT nextHandle_ = 1;

@@ -1,13 +1,23 @@
 #pragma once
 
 // The program's wave-output layer: a small device contract in the shape of the classic
-// waveform-audio calls. Every call answers with a status code (0 = success) and never throws.
-// Notifications (open, done, close) are queued to a MessageTarget on the GUI thread through a
-// MessageQueue: never inside the call that causes them, in the order queued.
+// waveform-audio calls. Every device (audio/sdlwaveout.h, and the tests' fake) keeps it, and one
+// table of cases (tests/audio/waveout_contract_test.cpp) checks both against it.
+//
+// - Every call is made on the GUI thread, answers with a status code (0 = success) and never
+//   throws. A refused call changes nothing.
+// - Notifications (open, done, close) are queued to a MessageTarget through the GUI thread's
+//   MessageQueue: never delivered inside the call that causes them, and delivered in the order
+//   queued.
+// - A handle is never 0 and never used twice; a handle that is closed (or was never opened) is
+//   refused with MMSYSERR_INVALHANDLE by every call but open.
+// - A header is, in turn: unprepared; prepared (WHDR_PREPARED); queued (WHDR_INQUEUE, from the
+//   write until the device gives it back); given back (WHDR_DONE set, WHDR_INQUEUE cleared, with
+//   its MM_WOM_DONE). A header size other than kWaveHdrSize, or no header, is MMSYSERR_INVALPARAM.
 
 #include <cstdint>
 
-#include "synthtypes.h"
+#include "synth/synthtypes.h"
 
 using HWAVEOUT = intptr_t;  // 0 = no device
 using MMRESULT = uint32_t;
@@ -67,15 +77,24 @@ class MessageTarget {
 class WaveOut {
  public:
   virtual ~WaveOut() = default;
-  // deviceId 0 is the system's default output; fdwOpen must be CALLBACK_WINDOW. On success the
-  // handle is stored in *phwo and MM_WOM_OPEN is queued to target before the call returns.
+  // deviceId 0 is the system's default output (else MMSYSERR_BADDEVICEID); fdwOpen must be
+  // CALLBACK_WINDOW (else MMSYSERR_INVALFLAG); no phwo, format or target is MMSYSERR_INVALPARAM;
+  // a format other than kToneFormat (cbSize aside) is WAVERR_BADFORMAT. A device that cannot be
+  // opened (no driver, no sound server) answers MMSYSERR_NODRIVER. On success the handle is
+  // stored in *phwo and MM_WOM_OPEN is queued to target; on failure *phwo is untouched.
   virtual MMRESULT waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEFORMATEX* format,
                                MessageTarget* target, uintptr_t instance, uint32_t fdwOpen) = 0;
+  // Sets WHDR_PREPARED. A header that is prepared already, queued or not, stays as it is and the
+  // call succeeds, as the classic call does.
   virtual MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) = 0;
+  // Clears WHDR_PREPARED; a queued header is refused with WAVERR_STILLPLAYING.
   virtual MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) = 0;
-  // Queues a prepared header behind those already written; MM_WOM_DONE follows once it has played.
+  // Queues a prepared header behind those already written; MM_WOM_DONE follows once it has
+  // played. Unprepared: WAVERR_UNPREPARED; queued already: WAVERR_STILLPLAYING; no data or an odd
+  // byte count: MMSYSERR_INVALPARAM; a device that was lost: MMSYSERR_NODRIVER.
   virtual MMRESULT waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) = 0;
-  // Stops at once and gives back every header still held, each with its own MM_WOM_DONE.
+  // Stops at once and gives back every header still held, in the order written, each with its
+  // own MM_WOM_DONE.
   virtual MMRESULT waveOutReset(HWAVEOUT hwo) = 0;
   // Refused with WAVERR_STILLPLAYING while headers are held; otherwise closes the device, queues
   // MM_WOM_CLOSE and invalidates the handle.

@@ -1,5 +1,6 @@
-// Speed of the table build, the block renderer and the trace, each beside its floor measured in
-// the same run: bare extended sines for the build, a plain copy of one block for the renderer.
+// Speed of the table build and the block renderer, each beside its floor measured in the same run
+// (bare extended sines for the build, a plain copy of one block for the renderer), and of the
+// trace, which has no floor. The ratios to the floors are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "extendedmath.h"
-#include "synthesizer.h"
+#include "synth/extendedmath.h"
+#include "synth/synthesizer.h"
+#include "synth/tracepoints.h"
 
 namespace {
 
 Synthesizer AllLevels(int freq) {
-  Synthesizer s(256, 160);
+  Synthesizer s;
   for (int j = -1; j <= 8; ++j) s.Amp[j] = 10 * (j + 2);
   s.BaseFreq = freq;
   s.BuildSynthTab();
@@ -66,10 +68,11 @@ void BM_CopyFloor(benchmark::State& state) {
 BENCHMARK(BM_CopyFloor);
 
 void BM_TracePoints(benchmark::State& state) {
-  Synthesizer s = AllLevels(256);
+  const Synthesizer s = AllLevels(256);
+  TracePoints trace(256, 160);
   for (auto _ : state) {
-    s.ComputeTracePoints();
-    benchmark::DoNotOptimize(s.Points.data());
+    trace.Compute(s);
+    benchmark::DoNotOptimize(trace.Points.data());
   }
 }
 BENCHMARK(BM_TracePoints);

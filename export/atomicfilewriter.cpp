@@ -1,4 +1,4 @@
-#include "atomicfilewriter.h"
+#include "export/atomicfilewriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "riffwriter.h"
+#include "export/riffwriter.h"
 
 #include <cassert>
 #include <limits>

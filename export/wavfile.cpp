@@ -1,9 +1,9 @@
-#include "wavfile.h"
+#include "export/wavfile.h"
 
 #include <cstdio>
 #include <ctime>
 
-#include "riffwriter.h"
+#include "export/riffwriter.h"
 
 namespace {
 void WriteInfoText(RiffWriter& riff, std::string_view id, std::string_view text) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "synthtypes.h"
+#include "synth/synthtypes.h"
 
 // The saved sound file: RIFF/WAVE with a 16-byte PCM format, the samples, and a LIST/INFO chunk
 // holding the creation date (ICRD) and the software credit (ISFT).

@@ -12,6 +12,13 @@ using Extended = long double;
 // 2π rounded to the extended format.
 inline constexpr Extended kTwoPi = 6.283185307179586476925286766559005768394L;
 
+// The table's angle step w: 2π divided by the table length in extended precision, rounded once to
+// double. (A double division 2π ÷ length rounds twice and gives another last bit at 24 of the
+// 139 lengths.)
+inline double AngleStep(int32_t length) {
+  return static_cast<double>(kTwoPi / static_cast<Extended>(length));
+}
+
 inline Extended Sine(Extended x) {
 #if defined(__x86_64__) || defined(__i386__)
   Extended result;

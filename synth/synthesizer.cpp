@@ -1,34 +1,25 @@
-#include "synthesizer.h"
+#include "synth/synthesizer.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
 
-#include "extendedmath.h"
+#include "synth/extendedmath.h"
 
 using extmath::Extended;
 
 namespace {
-constexpr int32_t kMaxCycleCount = 44100 / 256;
+constexpr int32_t kMaxCycleCount = kSamplingRate / kMinFreq;
 // The sample factor is a float so that a peak of 0.5 truncates to 16383, not 16384.
 constexpr float kSampleScale = 32767.0f;
 }  // namespace
 
-Synthesizer::Synthesizer(int traceWidth, int traceHeight)
-    : traceWidth_(traceWidth), traceHeight_(traceHeight) {
+Synthesizer::Synthesizer() {
   WaveBuf1.assign(static_cast<std::size_t>(MaxWaveBufSize), 0);
   WaveBuf2.assign(static_cast<std::size_t>(MaxWaveBufSize), 0);
-  Points.assign(static_cast<std::size_t>(std::max(traceWidth, 0)), TPoint{});
   Amp.Fill(0);
   Amp[1] = 50;
-  FWaveFmt.wFormatTag = WAVE_FORMAT_PCM;
-  FWaveFmt.nChannels = 1;
-  FWaveFmt.nSamplesPerSec = static_cast<uint32_t>(SamplingRate);
-  FWaveFmt.nAvgBytesPerSec = static_cast<uint32_t>(2 * SamplingRate);
-  FWaveFmt.nBlockAlign = 2;
-  FWaveFmt.wBitsPerSample = 16;
-  FWaveFmt.cbSize = 0;
   // Reserved once so that no build allocates except for SynthTab's own length.
   SynthTab.reserve(static_cast<std::size_t>(kMaxCycleCount));
   periodRun_.reserve(static_cast<std::size_t>(MaxWaveBufSize + kMaxCycleCount));
@@ -37,7 +28,7 @@ Synthesizer::Synthesizer(int traceWidth, int traceHeight)
 void Synthesizer::BuildSynthTab() {
   assert(BaseFreq >= 1 && BaseFreq <= SamplingRate);
   CycleCount = SamplingRate / BaseFreq;
-  const double w = static_cast<double>(extmath::kTwoPi / static_cast<Extended>(CycleCount));
+  const double w = extmath::AngleStep(CycleCount);
   const Extended ew = w;
   SynthTab.resize(static_cast<std::size_t>(CycleCount));
 
@@ -64,8 +55,6 @@ void Synthesizer::BuildSynthTab() {
   }
 
   PrepareSamples();
-  ComputeTracePoints();
-  if (AfterBuild) AfterBuild();
 }
 
 void Synthesizer::PrepareSamples() {
@@ -91,22 +80,4 @@ void Synthesizer::FillWaveBuf(PAudio& target) {
   std::memcpy(target.data(), periodRun_.data() + k,
               static_cast<std::size_t>(MaxWaveBufSize) * sizeof(int16_t));
   DelayFactor = (k + MaxWaveBufSize) % CycleCount;
-}
-
-void Synthesizer::SetTraceArea(int width, int height) {
-  traceWidth_ = width;
-  traceHeight_ = height;
-}
-
-void Synthesizer::ComputeTracePoints() {
-  const Extended h = traceHeight_ / 2;
-  const int columns = std::min(traceWidth_, static_cast<int>(Points.size()));
-  int32_t k = 0;
-  for (int x = 0; x < columns; ++x) {
-    TPoint& point = Points[static_cast<std::size_t>(x)];
-    point.X = x;
-    point.Y = extmath::RoundHalfEven(
-        h * (1 - static_cast<Extended>(SynthTab[static_cast<std::size_t>(k)])));
-    if (++k == CycleCount) k = 0;
-  }
 }

@@ -29,6 +29,21 @@ static_assert(sizeof(tWAVEFORMATEX) == 18);
 
 inline constexpr uint16_t WAVE_FORMAT_PCM = 1;
 
+// The tone's sound format, the same for the device and the file: 44100 Hz, 16-bit, mono.
+inline constexpr int32_t kSamplingRate = 44100;
+inline constexpr tWAVEFORMATEX kToneFormat{WAVE_FORMAT_PCM,
+                                           1,
+                                           static_cast<uint32_t>(kSamplingRate),
+                                           static_cast<uint32_t>(kSamplingRate) * 2,
+                                           2,
+                                           16,
+                                           0};
+// Samples in one rendered block: one playback buffer, and the saved file's data.
+inline constexpr int32_t kBlockSamples = 17200;
+// The base frequency's range; the lowest gives the longest table.
+inline constexpr int32_t kMinFreq = 256;
+inline constexpr int32_t kMaxFreq = 1280;
+
 // Harmonic indices run from -1 (half the base frequency) to 8.
 inline constexpr int kLowHarmonic = -1;
 inline constexpr int kHighHarmonic = 8;

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "synthesizer.h"
+#include "support/tone.h"
+#include "synth/synthesizer.h"
 
 namespace {
 
 struct RenderFixture : ::testing::Test {
-  Synthesizer s{256, 160};
+  Synthesizer s;
   void Build(int freq, std::initializer_list<std::pair<int, int>> levels) {
-    s.Amp.Fill(0);
-    for (auto [index, level] : levels) s.Amp[index] = level;
-    s.BaseFreq = freq;
-    s.BuildSynthTab();
+    testsupport::Apply(s, {freq, std::vector<std::pair<int, int>>(levels)});
   }
   std::vector<int> Head(const PAudio& buf, std::size_t n) { return {buf.begin(), buf.begin() + n}; }
 };

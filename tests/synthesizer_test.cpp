@@ -1,24 +1,21 @@
-#include "synthesizer.h"
+#include "synth/synthesizer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <numbers>
 #include <utility>
+
+#include "support/tone.h"
+#include "synth/extendedmath.h"
+
+using testsupport::Built;
 
 namespace {
 
 using Levels = std::initializer_list<std::pair<int, int>>;
-
-Synthesizer Built(int baseFreq, Levels levels) {
-  Synthesizer s(256, 160);
-  s.Amp.Fill(0);
-  for (auto [index, level] : levels) s.Amp[index] = level;
-  s.BaseFreq = baseFreq;
-  s.BuildSynthTab();
-  return s;
-}
 
 // Worked values are quoted to 15 significant digits.
 void ExpectClose(double expected, double actual) {
@@ -30,7 +27,7 @@ bool SameBits(double a, double b) {
 }
 
 TEST(SynthesizerState, DefaultsAndFormatRecord) {
-  Synthesizer s(256, 160);
+  Synthesizer s;
   EXPECT_EQ(s.Volume, 0.5);
   EXPECT_EQ(s.SamplingRate, 44100);
   EXPECT_EQ(s.MaxWaveBufSize, 17200);
@@ -40,7 +37,6 @@ TEST(SynthesizerState, DefaultsAndFormatRecord) {
   for (int i = -1; i <= 8; ++i) EXPECT_EQ(s.Amp[i], i == 1 ? 50 : 0) << i;
   EXPECT_EQ(s.WaveBuf1, PAudio(17200, 0));
   EXPECT_EQ(s.WaveBuf2, PAudio(17200, 0));
-  EXPECT_EQ(s.Points, std::vector<TPoint>(256));
 
   const unsigned char expected[18] = {1,    0,    1, 0, 0x44, 0xAC, 0, 0, 0x88,
                                       0x58, 0x01, 0, 2, 0,    16,   0, 0, 0};
@@ -49,7 +45,7 @@ TEST(SynthesizerState, DefaultsAndFormatRecord) {
 }
 
 TEST(BuildSynthTab, DefaultTable) {
-  Synthesizer s = Built(256, {{1, 50}});
+  Synthesizer s = Built({256, {{1, 50}}});
   ASSERT_EQ(s.CycleCount, 172);
   ASSERT_EQ(s.SynthTab.size(), 172u);
   EXPECT_EQ(s.SynthTab[0], 0.0);
@@ -65,13 +61,13 @@ TEST(BuildSynthTab, DefaultTable) {
 }
 
 TEST(BuildSynthTab, AllLevelsZeroLeavesTheTableZero) {
-  Synthesizer s = Built(256, {});
+  Synthesizer s = Built({256, {}});
   ASSERT_EQ(s.SynthTab.size(), 172u);
   for (double v : s.SynthTab) EXPECT_TRUE(SameBits(v, 0.0));
 }
 
 TEST(BuildSynthTab, HighestBaseFrequency) {
-  Synthesizer s = Built(1280, {{1, 50}});
+  Synthesizer s = Built({1280, {{1, 50}}});
   ASSERT_EQ(s.CycleCount, 34);
   for (int i : {8, 9}) EXPECT_EQ(s.SynthTab[i], 0.5) << i;
   for (int i : {25, 26}) EXPECT_EQ(s.SynthTab[i], -0.5) << i;
@@ -83,13 +79,13 @@ TEST(BuildSynthTab, HighestBaseFrequency) {
 TEST(BuildSynthTab, CycleCountFollowsBaseFrequency) {
   const std::pair<int, int> cases[] = {{256, 172}, {257, 171}, {300, 147},
                                        {441, 100}, {1225, 36}, {1280, 34}};
-  for (auto [freq, count] : cases) EXPECT_EQ(Built(freq, {{1, 50}}).CycleCount, count) << freq;
+  for (auto [freq, count] : cases) EXPECT_EQ(Built({freq, {{1, 50}}}).CycleCount, count) << freq;
 }
 
 TEST(BuildSynthTab, LevelScaleDoesNotChangeTheTable) {
-  const auto fifty = Built(256, {{1, 50}}).SynthTab;
-  const auto hundred = Built(256, {{1, 100}}).SynthTab;
-  const auto one = Built(256, {{1, 1}}).SynthTab;
+  const auto fifty = Built({256, {{1, 50}}}).SynthTab;
+  const auto hundred = Built({256, {{1, 100}}}).SynthTab;
+  const auto one = Built({256, {{1, 1}}}).SynthTab;
   ASSERT_EQ(fifty.size(), hundred.size());
   for (std::size_t i = 0; i < fifty.size(); ++i) {
     EXPECT_TRUE(SameBits(fifty[i], hundred[i])) << i;
@@ -98,7 +94,7 @@ TEST(BuildSynthTab, LevelScaleDoesNotChangeTheTable) {
 }
 
 TEST(BuildSynthTab, HalfBaseTermIsAnArch) {
-  Synthesizer s = Built(256, {{-1, 100}});
+  Synthesizer s = Built({256, {{-1, 100}}});
   for (double v : s.SynthTab) EXPECT_GE(v, 0.0);
   EXPECT_EQ(s.SynthTab[86], 0.5);
   ExpectClose(0.499916599090568, s.SynthTab[85]);
@@ -108,7 +104,7 @@ TEST(BuildSynthTab, HalfBaseTermIsAnArch) {
 }
 
 TEST(BuildSynthTab, OneAndAHalfTimesTerm) {
-  Synthesizer s = Built(256, {{0, 50}});
+  Synthesizer s = Built({256, {{0, 50}}});
   EXPECT_EQ(s.SynthTab[86], -0.5);
   for (int i = 0; i < 172; ++i) {
     if (i != 86) {
@@ -119,17 +115,17 @@ TEST(BuildSynthTab, OneAndAHalfTimesTerm) {
   ExpectClose(0.499916599090568, s.SynthTab[29]);
   ExpectClose(0.353553390593274, s.SynthTab[43]);
   // It is not the base term.
-  EXPECT_NE(s.SynthTab, Built(256, {{1, 50}}).SynthTab);
+  EXPECT_NE(s.SynthTab, Built({256, {{1, 50}}}).SynthTab);
 }
 
 TEST(BuildSynthTab, MixedLevels) {
-  Synthesizer half = Built(256, {{-1, 50}, {1, 50}});
+  Synthesizer half = Built({256, {{-1, 50}, {1, 50}}});
   EXPECT_EQ(half.SynthTab[51], 0.5);
   ExpectClose(-0.104823287197047, half.SynthTab[141]);
   EXPECT_EQ(*std::min_element(half.SynthTab.begin(), half.SynthTab.end()), half.SynthTab[141]);
   EXPECT_EQ(*std::max_element(half.SynthTab.begin(), half.SynthTab.end()), 0.5);
 
-  Synthesizer third = Built(256, {{1, 50}, {3, 80}});
+  Synthesizer third = Built({256, {{1, 50}, {3, 80}}});
   EXPECT_EQ(third.SynthTab[16], 0.5);
   EXPECT_EQ(third.SynthTab[102], -0.5);
   ExpectClose(-0.141166318325298, third.SynthTab[43]);
@@ -156,7 +152,7 @@ TEST(BuildSynthTab, InvariantsOverEveryBaseFrequency) {
        {8, 100}},
       {},
   };
-  Synthesizer s(256, 160);
+  Synthesizer s;
   for (const Levels& set : sets) {
     s.Amp.Fill(0);
     bool silent = true;
@@ -182,17 +178,23 @@ TEST(BuildSynthTab, InvariantsOverEveryBaseFrequency) {
   }
 }
 
-TEST(BuildSynthTab, CallsAfterBuildOnceTheTraceIsComplete) {
-  Synthesizer s(256, 160);
-  int calls = 0;
-  s.AfterBuild = [&] {
-    ++calls;
-    EXPECT_EQ(s.Points[43].Y, 40);
+// The angle step w is 2π ÷ the table length rounded once from the extended quotient. At these
+// lengths a double division gives another last bit, so they catch a build that divides in double;
+// every length (34 to 172 entries) is checked against an independent long double computation.
+TEST(BuildSynthTab, AngleStepIsRoundedOnceFromTheExtendedQuotient) {
+  const int32_t doubleDivisionDiffers[] = {48,  52,  55,  59,  60,  61,  65,  75,
+                                           96,  101, 103, 104, 107, 109, 110, 118,
+                                           120, 122, 123, 129, 130, 150, 153, 167};
+  auto independent = [](int32_t length) {
+    return static_cast<double>(std::numbers::pi_v<long double> * 2 / length);
   };
-  s.DelayFactor = 99;
-  s.BuildSynthTab();
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(s.DelayFactor, 99);
+  for (int32_t length : doubleDivisionDiffers) {
+    EXPECT_TRUE(SameBits(extmath::AngleStep(length), independent(length))) << length;
+    EXPECT_FALSE(SameBits(2 * std::numbers::pi / length, independent(length))) << length;
+  }
+  for (int32_t length = 44100 / 1280; length <= 44100 / 256; ++length) {
+    EXPECT_TRUE(SameBits(extmath::AngleStep(length), independent(length))) << length;
+  }
 }
 
 }  // namespace

@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <vector>
 
-#include "synthesizer.h"
+#include "support/tone.h"
+#include "synth/synthesizer.h"
+#include "synth/tracepoints.h"
 
 namespace {
 
-Synthesizer Built(int freq, std::initializer_list<std::pair<int, int>> levels, int width = 256,
-                  int height = 160) {
-  Synthesizer s(width, height);
-  s.Amp.Fill(0);
-  for (auto [index, level] : levels) s.Amp[index] = level;
-  s.BaseFreq = freq;
-  s.BuildSynthTab();
-  return s;
+using testsupport::Built;
+using testsupport::Tone;
+
+// The trace of a tone in an area of width × height.
+TracePoints TraceOf(const Tone& tone, int width = 256, int height = 160) {
+  TracePoints trace(width, height);
+  trace.Compute(Built(tone));
+  return trace;
 }
 
 struct RowCase {
@@ -56,11 +58,7 @@ TEST(TracePoints, RowsOfTheWorkedExamples) {
       {256, {{0, 50}}, {{29, 40}, {86, 120}}},
   };
   for (const RowCase& c : cases) {
-    Synthesizer s(256, 160);
-    s.Amp.Fill(0);
-    for (auto [index, level] : c.levels) s.Amp[index] = level;
-    s.BaseFreq = c.freq;
-    s.BuildSynthTab();
+    const TracePoints s = TraceOf({c.freq, c.levels});
     for (auto [column, row] : c.columnRows) {
       EXPECT_EQ(s.Points[column].Y, row) << c.freq << " Hz, column " << column;
     }
@@ -69,26 +67,26 @@ TEST(TracePoints, RowsOfTheWorkedExamples) {
 }
 
 TEST(TracePoints, RowRanges) {
-  auto rows = [](const Synthesizer& s) {
+  auto rows = [](const TracePoints& s) {
     std::vector<int> r;
     for (const TPoint& p : s.Points) r.push_back(p.Y);
     return r;
   };
-  const auto flat = rows(Built(256, {}));
+  const auto flat = rows(TraceOf({256, {}}));
   EXPECT_TRUE(std::all_of(flat.begin(), flat.end(), [](int y) { return y == 80; }));
-  const auto sine = rows(Built(256, {{1, 50}}));
+  const auto sine = rows(TraceOf({256, {{1, 50}}}));
   EXPECT_EQ(*std::min_element(sine.begin(), sine.end()), 40);
   EXPECT_EQ(*std::max_element(sine.begin(), sine.end()), 120);
-  const auto arch = rows(Built(256, {{-1, 100}}));
+  const auto arch = rows(TraceOf({256, {{-1, 100}}}));
   EXPECT_EQ(*std::max_element(arch.begin(), arch.end()), 80);
-  const auto mixed = rows(Built(256, {{-1, 50}, {1, 50}}));
+  const auto mixed = rows(TraceOf({256, {{-1, 50}, {1, 50}}}));
   EXPECT_EQ(*std::min_element(mixed.begin(), mixed.end()), 40);
   EXPECT_EQ(*std::max_element(mixed.begin(), mixed.end()), 88);
 }
 
 TEST(TracePoints, ScaledArea) {
   // At 1.5 times the design density the area is 384 × 240 and the trace has 384 points.
-  Synthesizer s = Built(256, {{1, 50}}, 384, 240);
+  const TracePoints s = TraceOf({256, {{1, 50}}}, 384, 240);
   ASSERT_EQ(s.Points.size(), 384u);
   EXPECT_EQ(s.Points[43].Y, 60);
   EXPECT_EQ(s.Points[129].Y, 180);
@@ -96,17 +94,20 @@ TEST(TracePoints, ScaledArea) {
 }
 
 TEST(TracePoints, AreaWiderThanThePointsLeavesTheArrayAlone) {
-  Synthesizer s(256, 160);
-  s.SetTraceArea(384, 240);  // the density changed after creation
-  s.BuildSynthTab();
+  Synthesizer synth = Built({256, {{1, 50}}});
+  TracePoints s(256, 160);
+  EXPECT_EQ(s.Points, std::vector<TPoint>(256));  // nothing computed yet
+  s.SetArea(384, 240);                            // the density changed after creation
+  s.Compute(synth);
   ASSERT_EQ(s.Points.size(), 256u);
   EXPECT_EQ(s.Points[255].X, 255);
   EXPECT_EQ(s.Points[43].Y, 60);
 
   const TPoint previous = s.Points[255];
-  s.SetTraceArea(200, 160);  // narrower: the columns beyond keep their previous points
-  s.Amp[1] = 0;
-  s.BuildSynthTab();
+  s.SetArea(200, 160);  // narrower: the columns beyond keep their previous points
+  synth.Amp[1] = 0;
+  synth.BuildSynthTab();
+  s.Compute(synth);
   EXPECT_EQ(s.Points[199].Y, 80);
   EXPECT_EQ(s.Points[255], previous);
   EXPECT_NE(previous.Y, 80);
@@ -114,7 +115,7 @@ TEST(TracePoints, AreaWiderThanThePointsLeavesTheArrayAlone) {
 
 TEST(TracePoints, HalfRowsRoundToEven) {
   // Height 161 gives h = 80; height 3 gives h = 1, where ±0.5 land exactly on row halves.
-  Synthesizer s = Built(256, {{1, 50}}, 256, 3);
+  const TracePoints s = TraceOf({256, {{1, 50}}}, 256, 3);
   EXPECT_EQ(s.Points[43].Y, 0);   // 1 × 0.5 = 0.5 rounds to 0
   EXPECT_EQ(s.Points[129].Y, 2);  // 1 × 1.5 = 1.5 rounds to 2
   EXPECT_EQ(s.Points[0].Y, 1);

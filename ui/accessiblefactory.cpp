@@ -1,12 +1,12 @@
-#include "accessiblefactory.h"
+#include "ui/accessiblefactory.h"
 
 #include <QAccessibleWidget>
 
-#include "tpaintbox.h"
-#include "tpanel.h"
-#include "tsynthsound.h"
-#include "ttrackbar.h"
-#include "ttrackbaraccessible.h"
+#include "ui/tpaintbox.h"
+#include "ui/tpanel.h"
+#include "ui/tsynthsound.h"
+#include "ui/ttrackbar.h"
+#include "ui/ttrackbaraccessible.h"
 
 namespace {
 

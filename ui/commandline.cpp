@@ -1,8 +1,8 @@
-#include "commandline.h"
+#include "ui/commandline.h"
 
 #include <cstring>
 
-#include "appidentity.h"
+#include "ui/appidentity.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "displaycheck.h"
+#include "ui/displaycheck.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "appidentity.h"
+#include "ui/appidentity.h"
 
 namespace {
 

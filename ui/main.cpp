@@ -1,12 +1,12 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "appidentity.h"
-#include "commandline.h"
-#include "displaycheck.h"
-#include "qttranslation.h"
-#include "sdlwaveout.h"
-#include "tsynthsound.h"
+#include "audio/sdlwaveout.h"
+#include "ui/appidentity.h"
+#include "ui/commandline.h"
+#include "ui/displaycheck.h"
+#include "ui/qttranslation.h"
+#include "ui/tsynthsound.h"
 
 int main(int argc, char** argv) {
   // Before Qt: it would take its own switches, and abort without a display.

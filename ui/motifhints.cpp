@@ -1,4 +1,4 @@
-#include "motifhints.h"
+#include "ui/motifhints.h"
 
 #include <xcb/xcb.h>
 

@@ -1,4 +1,4 @@
-#include "tpaintbox.h"
+#include "ui/tpaintbox.h"
 
 #include <QPainter>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "synthtypes.h"
+#include "synth/synthtypes.h"
 
 // The trace area: a backing image in device pixels on which a 1-pixel pen without antialiasing
 // may draw a polyline at any time; the paint event shows it. The image starts in the background

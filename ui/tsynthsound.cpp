@@ -1,17 +1,20 @@
-#include "tsynthsound.h"
+#include "ui/tsynthsound.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <optional>
+#include <vector>
 
-#include "accessiblefactory.h"
-#include "icon.xpm"
-#include "motifhints.h"
-#include "tpaintbox.h"
-#include "tpanel.h"
-#include "ttrackbar.h"
+#include "ui/accessiblefactory.h"
+#include "ui/icon.xpm"
+#include "ui/motifhints.h"
+#include "ui/tpaintbox.h"
+#include "ui/tpanel.h"
+#include "ui/ttrackbar.h"
+#include "ui/usertexts.h"
 
 namespace {
 
@@ -39,7 +42,7 @@ struct LevelControl {
   int index;
   const char* bar;
   int barLeft, barTop, barHeight, startPosition;
-  const char* heading;
+  const char* heading;  // translated at use
   const char* headingName;
   int headingLeft, headingTop;
   const char* label;
@@ -49,25 +52,26 @@ struct LevelControl {
 
 // Left to right; the tab order is given separately below.
 const LevelControl kLevels[] = {
-    {-1, "TrackBar05", 10, 72, 50, 100, "0.5倍", "Label45", 10, 56, "Label05", 18,
-     LevelControl::kArial},
-    {0, "TrackBar15", 40, 72, 50, 100, "1.5倍", "Label35", 40, 56, "Label15", 48,
-     LevelControl::kArial},
-    {1, "TrackBar1", 75, 32, 90, 50, "基本", "Label21", 79, 16, "Label1", 79, LevelControl::kArial},
-    {2, "TrackBar2", 110, 32, 90, 100, "2倍", "Label22", 115, 16, "Label2", 115,
-     LevelControl::kJapanese},
-    {3, "TrackBar3", 145, 32, 90, 100, "3倍", "Label23", 150, 16, "Label3", 150,
-     LevelControl::kJapanese},
-    {4, "TrackBar4", 180, 32, 90, 100, "4倍", "Label24", 186, 16, "Label4", 186,
-     LevelControl::kWindowFont},
-    {5, "TrackBar5", 215, 32, 90, 100, "5倍", "Label25", 221, 16, "Label5", 221,
-     LevelControl::kWindowFont},
-    {6, "TrackBar6", 250, 32, 90, 100, "6倍", "Label26", 257, 16, "Label6", 257,
-     LevelControl::kWindowFont},
-    {7, "TrackBar7", 285, 32, 90, 100, "7倍", "Label27", 292, 16, "Label7", 292,
-     LevelControl::kWindowFont},
-    {8, "TrackBar8", 320, 32, 90, 100, "8倍", "Label28", 328, 16, "Label8", 328,
-     LevelControl::kWindowFont},
+    {-1, "TrackBar05", 10, 72, 50, 100, QT_TRANSLATE_NOOP("TSynthSound", "0.5倍"), "Label45", 10,
+     56, "Label05", 18, LevelControl::kArial},
+    {0, "TrackBar15", 40, 72, 50, 100, QT_TRANSLATE_NOOP("TSynthSound", "1.5倍"), "Label35", 40, 56,
+     "Label15", 48, LevelControl::kArial},
+    {1, "TrackBar1", 75, 32, 90, 50, QT_TRANSLATE_NOOP("TSynthSound", "基本"), "Label21", 79, 16,
+     "Label1", 79, LevelControl::kArial},
+    {2, "TrackBar2", 110, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "2倍"), "Label22", 115, 16,
+     "Label2", 115, LevelControl::kJapanese},
+    {3, "TrackBar3", 145, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "3倍"), "Label23", 150, 16,
+     "Label3", 150, LevelControl::kJapanese},
+    {4, "TrackBar4", 180, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "4倍"), "Label24", 186, 16,
+     "Label4", 186, LevelControl::kWindowFont},
+    {5, "TrackBar5", 215, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "5倍"), "Label25", 221, 16,
+     "Label5", 221, LevelControl::kWindowFont},
+    {6, "TrackBar6", 250, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "6倍"), "Label26", 257, 16,
+     "Label6", 257, LevelControl::kWindowFont},
+    {7, "TrackBar7", 285, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "7倍"), "Label27", 292, 16,
+     "Label7", 292, LevelControl::kWindowFont},
+    {8, "TrackBar8", 320, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "8倍"), "Label28", 328, 16,
+     "Label8", 328, LevelControl::kWindowFont},
 };
 
 // Harmonic indices of the level sliders in tab order.
@@ -79,6 +83,34 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int le
   label->move(left, top);
   label->adjustSize();
   return label;
+}
+
+TPanel* MakePanel(QWidget* parent, const char* name, QRect geometry,
+                  std::optional<QColor> color = std::nullopt) {
+  auto* panel = new TPanel(parent, color);
+  panel->setObjectName(QLatin1String(name));
+  panel->setGeometry(geometry);
+  return panel;
+}
+
+// A slider's range and steps.
+struct SliderSteps {
+  int maximum, page, tick;
+};
+const SliderSteps kLevelSteps{100, 5, 10};
+const SliderSteps kBaseFreqSteps{1024, 20, 80};
+
+TTrackBar* MakeSlider(QWidget* parent, const char* name, Qt::Orientation orientation,
+                      QRect geometry, SliderSteps steps, int tag) {
+  auto* bar = new TTrackBar(orientation, parent);
+  bar->setObjectName(QLatin1String(name));
+  bar->setGeometry(geometry);
+  bar->setRange(0, steps.maximum);
+  bar->setSingleStep(1);
+  bar->setPageStep(steps.page);
+  bar->setTickInterval(steps.tick);
+  bar->Tag = tag;
+  return bar;
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry) {
@@ -113,7 +145,7 @@ TSynthSound::~TSynthSound() {
 
 void TSynthSound::BuildLayout() {
   setObjectName(QStringLiteral("SynthSound"));
-  setWindowTitle(QStringLiteral("音の合成"));
+  setWindowTitle(tr("音の合成"));
   setWindowIcon(QIcon(QPixmap(kIconXpm)));
   setFont(JapaneseFont());
   // Not a fixed size, which makes window managers hide maximise: maximising gives the fixed
@@ -121,42 +153,37 @@ void TSynthSound::BuildLayout() {
   setMinimumSize(384, 365);
   resize(384, 365);
   new MotifHints(this);
+  BuildFrame();
+  BuildLevelControls();
+  BuildBaseFrequencyControls();
+  SetTabOrder();
+  ConnectHandlers();
+}
 
-  Panel2 = new TPanel(this, kTeal);
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  Panel2->setGeometry(8, 5, 264, 170);
-  Panel1 = new TPanel(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setGeometry(8, 180, 369, 141);
-  Panel3 = new TPanel(this);
-  Panel3->setObjectName(QStringLiteral("Panel3"));
-  Panel3->setGeometry(280, 5, 97, 170);
-  CloseBtn = MakeButton(this, "CloseBtn", QStringLiteral("閉じる(&X)"), {288, 328, 75, 25});
-  SaveBtn = MakeButton(this, "SaveBtn", QStringLiteral("音を保存"), {192, 328, 75, 25});
-
+void TSynthSound::BuildFrame() {
+  Panel2 = MakePanel(this, "Panel2", {8, 5, 264, 170}, kTeal);
+  Panel1 = MakePanel(this, "Panel1", {8, 180, 369, 141});
+  Panel3 = MakePanel(this, "Panel3", {280, 5, 97, 170});
+  CloseBtn = MakeButton(this, "CloseBtn", tr("閉じる(&X)"), {288, 328, 75, 25});
+  SaveBtn = MakeButton(this, "SaveBtn", tr("音を保存"), {192, 328, 75, 25});
   PaintBox1 = new TPaintBox(Panel2, kTeal);
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
   PaintBox1->setGeometry(5, 5, 256, 160);
   PaintBox1->setAccessibleName(QStringLiteral("波形"));
   PaintBox1->setAccessibleDescription(QStringLiteral("合成音の一周期の波形"));
+}
 
+void TSynthSound::BuildLevelControls() {
   for (const LevelControl& c : kLevels) {
-    auto* bar = new TTrackBar(Qt::Vertical, Panel1);
-    bar->setObjectName(QLatin1String(c.bar));
-    bar->setGeometry(c.barLeft, c.barTop, 30, c.barHeight);
-    bar->setRange(0, 100);
-    bar->setSingleStep(1);
-    bar->setPageStep(5);
-    bar->setTickInterval(10);
+    TTrackBar* bar = MakeSlider(Panel1, c.bar, Qt::Vertical, {c.barLeft, c.barTop, 30, c.barHeight},
+                                kLevelSteps, c.index);
     bar->setValue(c.startPosition);
-    bar->Tag = c.index;
     bar->Shown = {bar->maximum(), -1, {}};  // the level
     bar->setAccessibleDescription(QStringLiteral("レベル 0〜100"));
     levelBars_[c.index] = bar;
 
     // The heading names the slider for screen readers.
-    MakeLabel(Panel1, c.headingName, QString::fromUtf8(c.heading), c.headingLeft, c.headingTop)
-        ->setBuddy(bar);
+    MakeLabel(Panel1, c.headingName, tr(c.heading), c.headingLeft, c.headingTop)->setBuddy(bar);
     QLabel* level = MakeLabel(Panel1, c.label, QStringLiteral("100"), c.labelLeft, 122);
     if (c.font != LevelControl::kWindowFont) {
       level->setFont(c.font == LevelControl::kArial ? ArialFont() : JapaneseFont());
@@ -165,32 +192,26 @@ void TSynthSound::BuildLayout() {
       level->setPalette(palette);
     }
   }
+}
 
-  QLabel* baseFreqHeading = MakeLabel(Panel3, "Label19", QStringLiteral("基本振動数"), 16, 8);
-  BaseFreqBar = new TTrackBar(Qt::Horizontal, Panel3);
+void TSynthSound::BuildBaseFrequencyControls() {
+  QLabel* baseFreqHeading = MakeLabel(Panel3, "Label19", tr("基本振動数"), 16, 8);
+  BaseFreqBar =
+      MakeSlider(Panel3, "BaseFreqBar", Qt::Horizontal, {2, 24, 87, 33}, kBaseFreqSteps, 0);
   baseFreqHeading->setBuddy(BaseFreqBar);
-  BaseFreqBar->setObjectName(QStringLiteral("BaseFreqBar"));
-  BaseFreqBar->setGeometry(2, 24, 87, 33);
-  BaseFreqBar->setRange(0, 1024);
-  BaseFreqBar->setSingleStep(1);
-  BaseFreqBar->setPageStep(20);
-  BaseFreqBar->setTickInterval(80);
-  BaseFreqBar->Tag = 0;
   Label0 = MakeLabel(Panel3, "Label0", QStringLiteral("Label"), 22, 56);
-  MakeLabel(Panel3, "Label9", QStringLiteral("合成音"), 16, 112);
-  PlayBtn = MakeButton(Panel3, "PlayBtn", QStringLiteral("Start"), {8, 128, 75, 25});
+  MakeLabel(Panel3, "Label9", tr("合成音"), 16, 112);
+  PlayBtn = MakeButton(Panel3, "PlayBtn", UserTexts::PlayCaption(false), {8, 128, 75, 25});
+}
 
-  QWidget* previous = nullptr;
-  auto chain = [&previous](QWidget* next) {
-    if (previous) QWidget::setTabOrder(previous, next);
-    previous = next;
-  };
-  for (int index : kLevelTabOrder) chain(levelBars_[index]);
-  for (QWidget* w : {static_cast<QWidget*>(BaseFreqBar), static_cast<QWidget*>(PlayBtn),
-                     static_cast<QWidget*>(CloseBtn), static_cast<QWidget*>(SaveBtn)}) {
-    chain(w);
-  }
+void TSynthSound::SetTabOrder() {
+  std::vector<QWidget*> order;
+  for (int index : kLevelTabOrder) order.push_back(levelBars_[index]);
+  order.insert(order.end(), {BaseFreqBar, PlayBtn, CloseBtn, SaveBtn});
+  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
 
+void TSynthSound::ConnectHandlers() {
   for (const LevelControl& c : kLevels) {
     TTrackBar* bar = levelBars_[c.index];
     connect(bar, &TTrackBar::Change, this, [this, bar] { TrackBarChange(bar); });
@@ -202,28 +223,23 @@ void TSynthSound::BuildLayout() {
 }
 
 void TSynthSound::FormCreate() {
-  synth_ = std::make_unique<Synthesizer>(PaintBox1->PixelWidth(), PaintBox1->PixelHeight());
-  queue_ = new MessageQueue(this);
-  device_ = makeDevice_(*queue_);
-  engine_ = std::make_unique<PlaybackEngine>(*synth_, *device_, *queue_, *this);
-  save_ = std::make_unique<SaveCommand>(*synth_, *this);
-  synth_->AfterBuild = [this] {
-    if (engine_->Playing) engine_->StopSound();
-  };
+  // The session builds the first table and its trace.
+  session_ = std::make_unique<SynthSession>(*this, makeDevice_, PaintBox1->PixelWidth(),
+                                            PaintBox1->PixelHeight());
 
   for (const LevelControl& c : kLevels) {
     LevelList[c.index] = Panel1->findChild<QLabel*>(QLatin1String(c.label));
   }
   for (int i = kLowHarmonic; i <= kHighHarmonic; ++i) {
-    SetCaption(LevelList[i], QString::number(synth_->Amp[i]));
+    SetCaption(LevelList[i], QString::number(Synth().Amp[i]));
   }
   BaseFreqBar->setValue(0);
-  BaseFreqBar->Shown = {synth_->MinFreq, 1, QStringLiteral(" Hz")};
+  BaseFreqBar->Shown = {Synth().MinFreq, 1, QStringLiteral(" Hz")};
   BaseFreqBar->setAccessibleDescription(QStringLiteral("%1〜%2 Hz")
                                             .arg(BaseFreqBar->Shown.At(BaseFreqBar->minimum()))
                                             .arg(BaseFreqBar->Shown.At(BaseFreqBar->maximum())));
-  SetCaption(Label0, QString::number(synth_->BaseFreq) + QStringLiteral(" Hz"));
-  UpdateSound();
+  SetCaption(Label0, tr("%1 Hz").arg(Synth().BaseFreq));
+  DrawWave();
 
   PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
   PaintBox1->OnResized = [this] { TraceAreaResized(); };
@@ -235,33 +251,30 @@ void TSynthSound::closeEvent(QCloseEvent* event) {
 }
 
 void TSynthSound::FormClose() {
-  engine_->FormClose();
+  session_->FormClose();
 }
 
 void TSynthSound::FormDestroy() {
   PaintBox1->OnPaint = nullptr;
   PaintBox1->OnResized = nullptr;
-  engine_->FormDestroy();
-  save_.reset();
-  engine_.reset();
-  device_.reset();
-  synth_.reset();
+  session_->FormDestroy();
+  session_.reset();
 }
 
 void TSynthSound::UpdateSound() {
   EraseWave();
-  synth_->BuildSynthTab();
+  session_->Rebuild();
   DrawWave();
 }
 
 void TSynthSound::EraseWave() {
   PaintBox1->SetPenColor(kTeal);
-  PaintBox1->Polyline(synth_->Points);
+  PaintBox1->Polyline(session_->Trace().Points);
 }
 
 void TSynthSound::DrawWave() {
   PaintBox1->SetPenColor(kWhite);
-  PaintBox1->Polyline(synth_->Points);
+  PaintBox1->Polyline(session_->Trace().Points);
 }
 
 void TSynthSound::PaintBox1Paint() {
@@ -270,52 +283,43 @@ void TSynthSound::PaintBox1Paint() {
 
 void TSynthSound::TraceAreaResized() {
   // The density changed: the trace follows the area's new size on a fresh surface.
-  synth_->SetTraceArea(PaintBox1->PixelWidth(), PaintBox1->PixelHeight());
-  synth_->Points.assign(static_cast<std::size_t>(PaintBox1->PixelWidth()), TPoint{});
-  synth_->ComputeTracePoints();
+  session_->TraceAreaResized(PaintBox1->PixelWidth(), PaintBox1->PixelHeight());
   DrawWave();
 }
 
 void TSynthSound::TrackBarChange(TTrackBar* sender) {
   const int i = sender->Tag;
-  synth_->Amp[i] = sender->maximum() - sender->value();
-  SetCaption(LevelList[i], QString::number(synth_->Amp[i]));
+  Synth().Amp[i] = sender->maximum() - sender->value();
+  SetCaption(LevelList[i], QString::number(Synth().Amp[i]));
   UpdateSound();
 }
 
 void TSynthSound::BaseFreqBarChange() {
-  synth_->BaseFreq = BaseFreqBar->value() + synth_->MinFreq;
-  SetCaption(Label0, QString::number(synth_->BaseFreq) + QStringLiteral(" Hz"));
+  Synth().BaseFreq = BaseFreqBar->value() + Synth().MinFreq;
+  SetCaption(Label0, tr("%1 Hz").arg(Synth().BaseFreq));
   UpdateSound();
 }
 
 void TSynthSound::PlayBtnClick() {
-  engine_->PlayBtnClick();
+  session_->PlayBtnClick();
 }
 
 void TSynthSound::SaveBtnClick() {
-  save_->SaveBtnClick();
+  session_->SaveBtnClick();
 }
 
 void TSynthSound::CloseBtnClick() {
   close();
 }
 
-void TSynthSound::SetPlayCaption(const QString& caption) {
-  PlayBtn->setText(caption);
+void TSynthSound::ShowPlaying(bool playing) {
+  PlayBtn->setText(UserTexts::PlayCaption(playing));
 }
 
-void TSynthSound::ShowWarning(const QString& message) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"), message, QMessageBox::Ok, this);
+void TSynthSound::ShowWarning(const Warning& warning) {
+  QMessageBox box(QMessageBox::Warning, UserTexts::WarningTitle(), UserTexts::Warning(warning),
+                  QMessageBox::Ok, this);
   box.exec();
-}
-
-bool TSynthSound::IsPlaying() const {
-  return engine_->Playing;
-}
-
-void TSynthSound::StopSound() {
-  engine_->StopSound();
 }
 
 std::optional<std::string> TSynthSound::RunSaveDialog(const SaveDialogSettings& settings) {
@@ -327,7 +331,7 @@ std::optional<std::string> TSynthSound::RunSaveDialog(const SaveDialogSettings& 
   }
   SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
   SaveDialog1->setFileMode(QFileDialog::AnyFile);
-  SaveDialog1->setNameFilter(QString::fromStdString(settings.filterDescription));
+  SaveDialog1->setNameFilter(UserTexts::SaveFilter());
   SaveDialog1->setDefaultSuffix(QString::fromStdString(settings.defaultSuffix));
   SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, !settings.confirmOverwrite);
   if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) {
@@ -335,8 +339,4 @@ std::optional<std::string> TSynthSound::RunSaveDialog(const SaveDialogSettings& 
   }
   // A platform dialog may leave the default suffix to the program.
   return settings.WithDefaultSuffix(SaveDialog1->selectedFiles().constFirst().toStdString());
-}
-
-void TSynthSound::ShowSaveWarning(const std::string& message) {
-  ShowWarning(QString::fromStdString(message));
 }

@@ -1,16 +1,12 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
-#include "messagequeue.h"
-#include "playbackengine.h"
-#include "playbackview.h"
-#include "savecommand.h"
-#include "savehost.h"
-#include "synthesizer.h"
-#include "waveout.h"
+#include "session/sessionview.h"
+#include "session/synthsession.h"
 
 class QFileDialog;
 class QLabel;
@@ -19,33 +15,40 @@ class TPaintBox;
 class TPanel;
 class TTrackBar;
 
-// The main window: the layout, the handlers of its controls and the program's lifecycle. It owns
-// the synthesizer, the playback engine and the save command, and is their view.
-class TSynthSound : public QWidget, public PlaybackView, public SaveHost {
+// The main window: the layout and the handlers of its controls, and the view of the program's
+// session (SynthSession), which it owns and which does the work.
+class TSynthSound : public QWidget, public SessionView {
+  Q_OBJECT
+
  public:
-  using DeviceFactory = std::function<std::unique_ptr<WaveOut>(MessageQueue&)>;
+  using DeviceFactory = SynthSession::DeviceFactory;
 
   explicit TSynthSound(DeviceFactory makeDevice, QWidget* parent = nullptr);
   ~TSynthSound() override;
 
-  Synthesizer& Synth() { return *synth_; }
-  PlaybackEngine& Engine() { return *engine_; }
+  SynthSession& Session() { return *session_; }
+  Synthesizer& Synth() { return session_->Synth(); }
+  PlaybackEngine& Engine() { return session_->Engine(); }
   TPaintBox* PaintBox() const { return PaintBox1; }
 
-  // PlaybackView
-  void SetPlayCaption(const QString& caption) override;
-  void ShowWarning(const QString& message) override;
-  // SaveHost
-  bool IsPlaying() const override;
-  void StopSound() override;
+  // SessionView
+  void ShowPlaying(bool playing) override;
+  void ShowWarning(const Warning& warning) override;
   std::optional<std::string> RunSaveDialog(const SaveDialogSettings& settings) override;
-  void ShowSaveWarning(const std::string& message) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The layout, in steps: the window's frame (panels, buttons, trace area), the level sliders
+  // with their headings and captions, the base frequency and play controls, then the tab order
+  // and the handlers.
   void BuildLayout();
+  void BuildFrame();
+  void BuildLevelControls();
+  void BuildBaseFrequencyControls();
+  void SetTabOrder();
+  void ConnectHandlers();
   void FormCreate();
   void FormClose();
   void FormDestroy();
@@ -63,11 +66,7 @@ class TSynthSound : public QWidget, public PlaybackView, public SaveHost {
   void CloseBtnClick();
 
   DeviceFactory makeDevice_;
-  std::unique_ptr<Synthesizer> synth_;
-  MessageQueue* queue_ = nullptr;
-  std::unique_ptr<WaveOut> device_;
-  std::unique_ptr<PlaybackEngine> engine_;
-  std::unique_ptr<SaveCommand> save_;
+  std::unique_ptr<SynthSession> session_;
 
   TPanel* Panel1 = nullptr;
   TPanel* Panel2 = nullptr;

@@ -1,4 +1,4 @@
-#include "ttrackbar.h"
+#include "ui/ttrackbar.h"
 
 #include <QKeyEvent>
 #include <QProxyStyle>

@@ -1,9 +1,9 @@
-#include "ttrackbaraccessible.h"
+#include "ui/ttrackbaraccessible.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "ttrackbar.h"
+#include "ui/ttrackbar.h"
 
 TTrackBarAccessible::TTrackBarAccessible(TTrackBar* bar)
     : QAccessibleWidget(bar, QAccessible::Slider) {}

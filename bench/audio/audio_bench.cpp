@@ -23,16 +23,18 @@
 #include <string>
 #include <vector>
 
-#include "messagequeue.h"
-#include "playbackengine.h"
-#include "sdlwaveout.h"
-#include "soundcheck.h"
-#include "synthesizer.h"
+#include "audio/messagequeue.h"
+#include "audio/playbackengine.h"
+#include "audio/sdlwaveout.h"
+#include "support/eventloop.h"
+#include "synth/synthesizer.h"
 
 extern char** environ;
 
 namespace {
 
+using testsupport::CpuSeconds;
+using testsupport::RunEventLoop;
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) {
@@ -44,10 +46,11 @@ void RunEventLoopFine(int milliseconds, const std::function<bool()>& stop = null
   RunEventLoop(milliseconds, stop, 1);
 }
 
-struct NullView : PlaybackView {
-  void SetPlayCaption(const QString&) override {}
-  void ShowWarning(const QString& message) override {
-    std::fprintf(stderr, "warning: %s\n", message.toUtf8().constData());
+struct NullView : PlaybackObserver {
+  void PlayingChanged(bool) override {}
+  void PlaybackFailed(Failure failure, MMRESULT result) override {
+    std::fprintf(stderr, "playback failed (%d): device status %u\n", static_cast<int>(failure),
+                 result);
   }
 };
 
@@ -179,7 +182,7 @@ int main(int argc, char** argv) {
   RunEventLoopFine(5000, [&] { return monitor.Samples() > 4410; });
 
   MessageQueue queue;
-  Synthesizer synth(256, 128);
+  Synthesizer synth;
   synth.BaseFreq = 300;
   synth.BuildSynthTab();
   NullView view;

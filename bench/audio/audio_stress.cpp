@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "messagequeue.h"
-#include "playbackengine.h"
-#include "sdlwaveout.h"
-#include "soundcheck.h"
-#include "synthesizer.h"
+#include "audio/messagequeue.h"
+#include "audio/playbackengine.h"
+#include "audio/sdlwaveout.h"
+#include "support/soundcheck.h"
+#include "synth/synthesizer.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// The fake device keeps the contract that the engine relies on, and its failure switches do
-// what the engine's tests assume.
-#include "fakewaveout.h"
+// What only the fake device has: the record of calls, playing when told, and failure switches that
+// do what the engine's tests assume. The contract it shares with the real device is checked in
+// waveout_contract_test.cpp.
+#include "support/fakewaveout.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ struct Recorder : MessageTarget {
 };
 
 tWAVEFORMATEX Format() {
-  return tWAVEFORMATEX{WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+  return kToneFormat;
 }
 
 struct Rig {
@@ -62,28 +63,6 @@ TEST(FakeWaveOut, StreamsInOrderAndNotifiesOnlyLater) {
   for (const TMessage& m : r.target.log) EXPECT_EQ(m.WParam, static_cast<uintptr_t>(handle));
   EXPECT_EQ(r.device.Calls.size(), 7u);
   EXPECT_EQ(r.device.Calls[4].dataHash, FakeWaveOut::HashOf(r.h2.lpData, 64));
-}
-
-TEST(FakeWaveOut, RefusesWhatARealDeviceRefuses) {
-  Rig r;
-  const HWAVEOUT handle = r.Open();
-  wavehdr_tag unprepared = r.h1;
-  EXPECT_EQ(r.device.waveOutWrite(handle, &unprepared, kWaveHdrSize), WAVERR_UNPREPARED);
-  ASSERT_EQ(r.device.waveOutPrepareHeader(handle, &r.h1, kWaveHdrSize), 0u);
-  EXPECT_EQ(r.device.waveOutPrepareHeader(handle, &r.h2, 16), MMSYSERR_INVALPARAM);
-  ASSERT_EQ(r.device.waveOutWrite(handle, &r.h1, kWaveHdrSize), 0u);
-  EXPECT_EQ(r.device.waveOutWrite(handle, &r.h1, kWaveHdrSize), WAVERR_STILLPLAYING);
-  EXPECT_EQ(r.device.waveOutClose(handle), WAVERR_STILLPLAYING);
-  EXPECT_EQ(r.device.waveOutUnprepareHeader(handle, &r.h1, kWaveHdrSize), WAVERR_STILLPLAYING);
-  EXPECT_EQ(r.device.waveOutReset(handle), 0u);
-  EXPECT_EQ(r.device.waveOutClose(handle), 0u);
-  // A closed handle and 0 are refused, and handles are never used twice.
-  for (HWAVEOUT bad : {handle, HWAVEOUT{0}}) {
-    EXPECT_EQ(r.device.waveOutReset(bad), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(r.device.waveOutClose(bad), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(r.device.waveOutUnprepareHeader(bad, &r.h1, kWaveHdrSize), MMSYSERR_INVALHANDLE);
-  }
-  EXPECT_NE(r.Open(), handle);
 }
 
 TEST(FakeWaveOut, FailureSwitches) {
@@ -132,7 +111,8 @@ TEST(FakeWaveOut, FailureSwitches) {
   r.device.FailOpen = true;
   HWAVEOUT handle = 0;
   const tWAVEFORMATEX format = Format();
-  EXPECT_NE(r.device.waveOutOpen(&handle, 0, &format, &r.target, 0, CALLBACK_WINDOW), 0u);
+  EXPECT_EQ(r.device.waveOutOpen(&handle, 0, &format, &r.target, 0, CALLBACK_WINDOW),
+            MMSYSERR_NODRIVER);
   EXPECT_EQ(handle, 0);
   EXPECT_FALSE(r.queue.HasPending());
 }

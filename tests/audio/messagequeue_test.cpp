@@ -1,6 +1,6 @@
 // The notification queue: delivery later and in order, ahead of user input, and a wait that
 // sleeps, ends at its deadline and holds input back.
-#include "messagequeue.h"
+#include "audio/messagequeue.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -10,7 +10,9 @@
 #include <chrono>
 #include <vector>
 
-#include "soundcheck.h"
+#include "support/eventloop.h"
+
+using testsupport::CpuSeconds;
 
 namespace {
 

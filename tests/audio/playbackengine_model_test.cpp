@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "enginerig.h"
+#include "support/sessionrig.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ class Model {
     switch (action) {
       case Action::Click:
         UserInput();
-        Stopping([&] { rig_.engine.PlayBtnClick(); }, /*startsIfIdle=*/true);
+        Stopping([&] { rig_.session.PlayBtnClick(); }, /*startsIfIdle=*/true);
         break;
       case Action::Rebuild: {
         UserInput();
@@ -96,7 +96,7 @@ class Model {
           const int level = static_cast<int>(rng() % 101);
           rig_.synth.Amp[index] = reference_.Amp[index] = level;
         }
-        Stopping([&] { rig_.synth.BuildSynthTab(); }, false);
+        Stopping([&] { rig_.session.Rebuild(); }, false);
         reference_.BuildSynthTab();
         break;
       }
@@ -107,11 +107,11 @@ class Model {
         break;
       case Action::CloseWindow:
         UserInput();
-        Stopping([&] { rig_.engine.FormClose(); }, false);
+        Stopping([&] { rig_.session.FormClose(); }, false);
         EXPECT_TRUE(rig_.engine.ShutOff);
         if (rng() % 4 == 0) {
           const HWAVEOUT handle = rig_.engine.FWaveOut;
-          rig_.engine.FormDestroy();
+          rig_.session.FormDestroy();
           EXPECT_EQ(handle, 0);  // the close stopped everything first
           EXPECT_EQ(rig_.engine.FWaveHdr1, nullptr);
           EXPECT_EQ(rig_.engine.FWaveHdr2, nullptr);
@@ -168,7 +168,7 @@ class Model {
     const bool wasPlaying = rig_.engine.Playing;
     const HWAVEOUT handle = rig_.engine.FWaveOut;
     const int circulating = circulation_[handle];
-    const std::size_t traceFrom = rig_.engine.trace.size();
+    const std::size_t traceFrom = rig_.trace.size();
     const std::size_t warnings = rig_.view.warnings.size();
     const bool failOpen = rig_.device.FailOpen;
     act();
@@ -179,13 +179,13 @@ class Model {
       EXPECT_TRUE(rig_.engine.ShutOff);
       EXPECT_TRUE(rig_.engine.Closed);
       EXPECT_EQ(rig_.engine.FWaveOut, 0);
-      EXPECT_EQ(rig_.view.Caption(), QStringLiteral("Start"));
+      EXPECT_EQ(rig_.view.Caption(), RecordingView::Button::kStart);
       std::size_t dones = 0;
       std::size_t closes = 0;
-      for (std::size_t i = traceFrom; i < rig_.engine.trace.size(); ++i) {
-        if (rig_.engine.trace[i].handle != handle) continue;
-        dones += rig_.engine.trace[i].msg == MM_WOM_DONE ? 1 : 0;
-        closes += rig_.engine.trace[i].msg == MM_WOM_CLOSE ? 1 : 0;
+      for (std::size_t i = traceFrom; i < rig_.trace.size(); ++i) {
+        if (rig_.trace[i].handle != handle) continue;
+        dones += rig_.trace[i].msg == MM_WOM_DONE ? 1 : 0;
+        closes += rig_.trace[i].msg == MM_WOM_CLOSE ? 1 : 0;
       }
       if (rig_.device.IsOpen(handle)) {
         // Only a device that kept its headers can stay open; the engine gave it up.
@@ -206,7 +206,7 @@ class Model {
         EXPECT_NE(rig_.engine.FWaveOut, 0);
       }
     } else {
-      EXPECT_EQ(rig_.engine.trace.size(), traceFrom);
+      EXPECT_EQ(rig_.trace.size(), traceFrom);
     }
   }
 
@@ -229,8 +229,8 @@ class Model {
         if (call.result == MMSYSERR_NOERROR) ++circulation_[call.handle];
       }
     }
-    for (; trace_ < rig_.engine.trace.size(); ++trace_) {
-      const SpyEngine::Handled& handled = rig_.engine.trace[trace_];
+    for (; trace_ < rig_.trace.size(); ++trace_) {
+      const SessionRig::Handled& handled = rig_.trace[trace_];
       if (handled.msg == MM_WOM_DONE) --circulation_[handled.handle];
       if (handled.msg == MM_WOM_OPEN) headersSetUp_ = true;
     }
@@ -244,7 +244,8 @@ class Model {
 
   void CheckInvariants() {
     const PlaybackEngine& e = rig_.engine;
-    EXPECT_EQ(rig_.view.Caption(), e.Playing ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    EXPECT_EQ(rig_.view.Caption(),
+              e.Playing ? RecordingView::Button::kStop : RecordingView::Button::kStart);
     if (e.Playing) {
       EXPECT_FALSE(e.ShutOff);
       EXPECT_NE(e.FWaveOut, 0);
@@ -274,8 +275,8 @@ class Model {
     EXPECT_EQ(rig_.synth.WaveBuf2.size(), 17200u);
   }
 
-  EngineRig rig_;
-  Synthesizer reference_{256, 128};
+  SessionRig rig_;
+  Synthesizer reference_;
   std::size_t calls_ = 0;
   std::size_t trace_ = 0;
   HWAVEOUT lastOpened_ = 0;

@@ -9,28 +9,37 @@
 #include <functional>
 #include <string>
 
-#include "enginerig.h"
-#include "soundcheck.h"
+#include "support/eventloop.h"
+#include "support/sessionrig.h"
+
+using testsupport::CpuSeconds;
 
 namespace {
 
 using Op = FakeWaveOut::Op;
-const QString kStart = QStringLiteral("Start");
-const QString kStop = QStringLiteral("Stop");
-const QString kOpenWarning = QStringLiteral("ウエーブフォームオーディオが開けません");
-const QString kPrepareWarning = QStringLiteral("Error: WaveOutPrepareHeader");
+using Button = RecordingView::Button;
+using Kind = SessionView::Warning::Kind;
+constexpr Button kStart = Button::kStart;
+constexpr Button kStop = Button::kStop;
+using Kinds = std::vector<Kind>;
+
+// An engine's observer that notes nothing.
+struct SilentObserver : PlaybackObserver {
+  void PlayingChanged(bool) override {}
+  void PlaybackFailed(Failure, MMRESULT) override {}
+};
 
 // Where a case starts; each step drives the engine the way the event loop would.
-void Opening(EngineRig& r) {
-  r.engine.PlayBtnClick();
+void Opening(SessionRig& r) {
+  r.session.PlayBtnClick();
 }
-void Streaming(EngineRig& r) {
+void Streaming(SessionRig& r) {
   Opening(r);
   r.queue.DeliverPending();
 }
-void IdleAfterStop(EngineRig& r) {
+void IdleAfterStop(SessionRig& r) {
   Streaming(r);
-  r.engine.PlayBtnClick();
+  r.session.PlayBtnClick();
 }
 
 // What a test remembers from before the event.
@@ -44,16 +53,16 @@ struct Before {
   uint64_t blockAfter;
 };
 
-std::vector<FakeWaveOut::Call> CallsSince(const EngineRig& r, std::size_t from) {
+std::vector<FakeWaveOut::Call> CallsSince(const SessionRig& r, std::size_t from) {
   return {r.device.Calls.begin() + static_cast<std::ptrdiff_t>(from), r.device.Calls.end()};
 }
 
 // The handlers run during the stop that the act began, in order.
-std::vector<SpyEngine::Handled> HandledSince(const EngineRig& r, std::size_t from) {
-  return {r.engine.trace.begin() + static_cast<std::ptrdiff_t>(from), r.engine.trace.end()};
+std::vector<SessionRig::Handled> HandledSince(const SessionRig& r, std::size_t from) {
+  return {r.trace.begin() + static_cast<std::ptrdiff_t>(from), r.trace.end()};
 }
 
-void ExpectIdleAfterStop(const EngineRig& r, HWAVEOUT handle) {
+void ExpectIdleAfterStop(const SessionRig& r, HWAVEOUT handle) {
   EXPECT_FALSE(r.engine.Playing);
   EXPECT_TRUE(r.engine.ShutOff);
   EXPECT_TRUE(r.engine.Closed);
@@ -65,7 +74,7 @@ void ExpectIdleAfterStop(const EngineRig& r, HWAVEOUT handle) {
 
 // The stop that began with the act, seen from its notifications: reset first; the first done
 // closes; later dones reset and close a closed handle; the close notification ends it.
-void ExpectStopSequence(const EngineRig& r, const Before& before) {
+void ExpectStopSequence(const SessionRig& r, const Before& before) {
   const auto calls = CallsSince(r, before.calls);
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0].op, Op::Reset);
@@ -82,9 +91,9 @@ void ExpectStopSequence(const EngineRig& r, const Before& before) {
 
 struct TransitionCase {
   std::string name;
-  std::function<void(EngineRig&)> arrange;
-  std::function<void(EngineRig&)> act;
-  std::function<void(EngineRig&, const Before&)> check;
+  std::function<void(SessionRig&)> arrange;
+  std::function<void(SessionRig&)> act;
+  std::function<void(SessionRig&, const Before&)> check;
 };
 
 void PrintTo(const TransitionCase& c, std::ostream* os) {
@@ -95,19 +104,19 @@ class Transitions : public ::testing::TestWithParam<TransitionCase> {};
 
 TEST_P(Transitions, Row) {
   const TransitionCase& c = GetParam();
-  EngineRig r;
+  SessionRig r;
   c.arrange(r);
-  const Before before{r.device.Calls.size(),    r.view.captions.size(), r.engine.trace.size(),
-                      r.engine.State(),         r.engine.FWaveOut,      NextBlockHash(r.synth),
-                      NextBlockHash(r.synth, 1)};
+  const Before before{
+      r.device.Calls.size(), r.view.captions.size(), r.trace.size(),           r.State(),
+      r.engine.FWaveOut,     NextBlockHash(r.synth), NextBlockHash(r.synth, 1)};
   c.act(r);
   c.check(r, before);
 }
 
 const TransitionCase kTransitions[] = {
-    {"IdleClickOpenSucceeds", [](EngineRig&) {}, [](EngineRig& r) { r.engine.PlayBtnClick(); },
-     [](EngineRig& r, const Before&) {
-       EXPECT_EQ(r.view.captions, std::vector<QString>{kStop});
+    {"IdleClickOpenSucceeds", [](SessionRig&) {}, [](SessionRig& r) { r.session.PlayBtnClick(); },
+     [](SessionRig& r, const Before&) {
+       EXPECT_EQ(r.view.captions, std::vector<Button>{kStop});
        ASSERT_EQ(r.device.Calls.size(), 1u);
        const FakeWaveOut::Call& open = r.device.Calls[0];
        EXPECT_EQ(open.op, Op::Open);
@@ -122,17 +131,17 @@ const TransitionCase kTransitions[] = {
        EXPECT_FALSE(r.engine.ShutOff);
        // Opening: nothing written yet, the open notification waits.
        EXPECT_TRUE(r.queue.HasPending());
-       EXPECT_TRUE(r.engine.trace.empty());
+       EXPECT_TRUE(r.trace.empty());
      }},
     {"IdleClickOpenFails",
-     [](EngineRig& r) {
+     [](SessionRig& r) {
        r.device.FailOpen = true;
        r.engine.ShutOff = true;
      },
-     [](EngineRig& r) { r.engine.PlayBtnClick(); },
-     [](EngineRig& r, const Before&) {
-       EXPECT_EQ(r.view.captions, (std::vector<QString>{kStop, kStart}));
-       EXPECT_EQ(r.view.warnings, std::vector<QString>{kOpenWarning});
+     [](SessionRig& r) { r.session.PlayBtnClick(); },
+     [](SessionRig& r, const Before&) {
+       EXPECT_EQ(r.view.captions, (std::vector<Button>{kStop, kStart}));
+       EXPECT_EQ(r.view.WarningKinds(), Kinds{Kind::kDeviceOpen});
        EXPECT_FALSE(r.engine.Playing);
        EXPECT_TRUE(r.engine.ShutOff);  // unchanged
        EXPECT_EQ(r.engine.FWaveOut, 0);
@@ -140,8 +149,8 @@ const TransitionCase kTransitions[] = {
        EXPECT_NE(r.device.Calls[0].result, MMSYSERR_NOERROR);
        EXPECT_FALSE(r.queue.HasPending());
      }},
-    {"OpeningOpenNotification", Opening, [](EngineRig& r) { r.queue.DeliverPending(); },
-     [](EngineRig& r, const Before& before) {
+    {"OpeningOpenNotification", Opening, [](SessionRig& r) { r.queue.DeliverPending(); },
+     [](SessionRig& r, const Before& before) {
        for (PWaveHdr h : {r.engine.FWaveHdr1, r.engine.FWaveHdr2}) {
          EXPECT_EQ(h->dwBufferLength, 34400u);
          EXPECT_EQ(h->dwBytesRecorded, 0u);
@@ -172,12 +181,12 @@ const TransitionCase kTransitions[] = {
        EXPECT_TRUE(r.engine.Playing);
      }},
     {"StreamingDoneRefills",
-     [](EngineRig& r) {
+     [](SessionRig& r) {
        Streaming(r);
        r.device.PlayOldest();
      },
-     [](EngineRig& r) { r.queue.DeliverPending(); },
-     [](EngineRig& r, const Before& before) {
+     [](SessionRig& r) { r.queue.DeliverPending(); },
+     [](SessionRig& r, const Before& before) {
        const auto calls = CallsSince(r, before.calls);
        ASSERT_EQ(calls.size(), 1u);
        EXPECT_EQ(calls[0].op, Op::Write);
@@ -185,41 +194,41 @@ const TransitionCase kTransitions[] = {
        EXPECT_EQ(calls[0].dataHash, before.nextBlock);
        EXPECT_EQ(r.device.QueueOf(before.handle),
                  (std::vector<PWaveHdr>{r.engine.FWaveHdr2, r.engine.FWaveHdr1}));
-       EXPECT_EQ(r.engine.State(), before.state);
+       EXPECT_EQ(r.State(), before.state);
      }},
-    {"StreamingClickStops", Streaming, [](EngineRig& r) { r.engine.PlayBtnClick(); },
-     [](EngineRig& r, const Before& before) {
+    {"StreamingClickStops", Streaming, [](SessionRig& r) { r.session.PlayBtnClick(); },
+     [](SessionRig& r, const Before& before) {
        ExpectStopSequence(r, before);
        ExpectIdleAfterStop(r, before.handle);
        EXPECT_EQ(r.device.CountOf(Op::Open), 1u);  // not restarted
      }},
     {"StreamingRebuildStops", Streaming,
-     [](EngineRig& r) {
+     [](SessionRig& r) {
        r.synth.Amp[3] = 80;
-       r.synth.BuildSynthTab();
+       r.session.Rebuild();
      },
-     [](EngineRig& r, const Before& before) {
+     [](SessionRig& r, const Before& before) {
        ExpectStopSequence(r, before);
        ExpectIdleAfterStop(r, before.handle);
      }},
-    {"StreamingSaveStops", Streaming, [](EngineRig& r) { r.Save(); },
-     [](EngineRig& r, const Before& before) {
+    {"StreamingSaveStops", Streaming, [](SessionRig& r) { r.Save(); },
+     [](SessionRig& r, const Before& before) {
        ExpectStopSequence(r, before);
        ExpectIdleAfterStop(r, before.handle);
        // The saved block continues from where the last written block ended.
        EXPECT_EQ(FakeWaveOut::HashOf(reinterpret_cast<const char*>(r.synth.WaveBuf1.data()), 34400),
                  before.nextBlock);
      }},
-    {"StreamingWindowClosedStops", Streaming, [](EngineRig& r) { r.engine.FormClose(); },
-     [](EngineRig& r, const Before& before) {
+    {"StreamingWindowClosedStops", Streaming, [](SessionRig& r) { r.session.FormClose(); },
+     [](SessionRig& r, const Before& before) {
        ExpectStopSequence(r, before);
        ExpectIdleAfterStop(r, before.handle);
      }},
-    {"StoppingFirstDoneResetsAndCloses", Streaming, [](EngineRig& r) { r.engine.PlayBtnClick(); },
-     [](EngineRig& r, const Before& before) {
+    {"StoppingFirstDoneResetsAndCloses", Streaming, [](SessionRig& r) { r.session.PlayBtnClick(); },
+     [](SessionRig& r, const Before& before) {
        const auto handled = HandledSince(r, before.trace);
        ASSERT_GE(handled.size(), 1u);
-       const SpyEngine::Handled& first = handled[0];
+       const SessionRig::Handled& first = handled[0];
        ASSERT_EQ(first.endCall - first.firstCall, 2u);
        const FakeWaveOut::Call& reset = r.device.Calls[first.firstCall];
        const FakeWaveOut::Call& close = r.device.Calls[first.firstCall + 1];
@@ -230,11 +239,11 @@ const TransitionCase kTransitions[] = {
        // Closing: the handle stays until the close notification.
        EXPECT_EQ(first.after, (EngineState{false, true, false, before.handle}));
      }},
-    {"ClosingFurtherDoneIsRefused", Streaming, [](EngineRig& r) { r.engine.PlayBtnClick(); },
-     [](EngineRig& r, const Before& before) {
+    {"ClosingFurtherDoneIsRefused", Streaming, [](SessionRig& r) { r.session.PlayBtnClick(); },
+     [](SessionRig& r, const Before& before) {
        const auto handled = HandledSince(r, before.trace);
        ASSERT_GE(handled.size(), 2u);
-       const SpyEngine::Handled& second = handled[1];
+       const SessionRig::Handled& second = handled[1];
        ASSERT_EQ(second.endCall - second.firstCall, 2u);
        EXPECT_EQ(r.device.Calls[second.firstCall].op, Op::Reset);
        EXPECT_EQ(r.device.Calls[second.firstCall].result, MMSYSERR_INVALHANDLE);
@@ -242,11 +251,11 @@ const TransitionCase kTransitions[] = {
        EXPECT_EQ(r.device.Calls[second.firstCall + 1].result, MMSYSERR_INVALHANDLE);
        EXPECT_EQ(second.after, second.before);
      }},
-    {"ClosingCloseNotificationEndsStop", Streaming, [](EngineRig& r) { r.engine.PlayBtnClick(); },
-     [](EngineRig& r, const Before& before) {
+    {"ClosingCloseNotificationEndsStop", Streaming, [](SessionRig& r) { r.session.PlayBtnClick(); },
+     [](SessionRig& r, const Before& before) {
        const auto handled = HandledSince(r, before.trace);
        ASSERT_EQ(handled.size(), 3u);
-       const SpyEngine::Handled& close = handled[2];
+       const SessionRig::Handled& close = handled[2];
        ASSERT_EQ(close.endCall - close.firstCall, 2u);
        for (std::size_t i = 0; i < 2; ++i) {
          const FakeWaveOut::Call& call = r.device.Calls[close.firstCall + i];
@@ -257,29 +266,29 @@ const TransitionCase kTransitions[] = {
        EXPECT_EQ(close.after, (EngineState{false, true, true, 0}));
      }},
     {"IdleRebuildDoesNothing", IdleAfterStop,
-     [](EngineRig& r) {
+     [](SessionRig& r) {
        r.synth.BaseFreq = 441;
-       r.synth.BuildSynthTab();
+       r.session.Rebuild();
      },
-     [](EngineRig& r, const Before& before) {
+     [](SessionRig& r, const Before& before) {
        EXPECT_EQ(r.device.Calls.size(), before.calls);
        EXPECT_EQ(r.view.captions.size(), before.captions);
-       EXPECT_EQ(r.engine.State(), before.state);
+       EXPECT_EQ(r.State(), before.state);
      }},
-    {"IdleSaveDoesNothing", IdleAfterStop, [](EngineRig& r) { r.Save(); },
-     [](EngineRig& r, const Before& before) {
+    {"IdleSaveDoesNothing", IdleAfterStop, [](SessionRig& r) { r.Save(); },
+     [](SessionRig& r, const Before& before) {
        EXPECT_EQ(r.device.Calls.size(), before.calls);
        EXPECT_EQ(r.view.captions.size(), before.captions);
-       EXPECT_EQ(r.engine.State(), before.state);
+       EXPECT_EQ(r.State(), before.state);
      }},
     {"IdleLateDoneIsRefused", IdleAfterStop,
-     [](EngineRig& r) {
+     [](SessionRig& r) {
        const HWAVEOUT old = r.device.Calls[0].handle;
        r.queue.Post(&r.engine, MM_WOM_DONE, static_cast<uintptr_t>(old),
                     reinterpret_cast<intptr_t>(r.engine.FWaveHdr1));
        r.queue.DeliverPending();
      },
-     [](EngineRig& r, const Before& before) {
+     [](SessionRig& r, const Before& before) {
        const auto calls = CallsSince(r, before.calls);
        ASSERT_EQ(calls.size(), 2u);
        EXPECT_EQ(calls[0].op, Op::Reset);
@@ -288,17 +297,17 @@ const TransitionCase kTransitions[] = {
          EXPECT_EQ(call.handle, 0);
          EXPECT_EQ(call.result, MMSYSERR_INVALHANDLE);
        }
-       EXPECT_EQ(r.engine.State(), before.state);
+       EXPECT_EQ(r.State(), before.state);
      }},
-    {"IdleWindowClosed", [](EngineRig&) {}, [](EngineRig& r) { r.engine.FormClose(); },
-     [](EngineRig& r, const Before& before) {
+    {"IdleWindowClosed", [](SessionRig&) {}, [](SessionRig& r) { r.session.FormClose(); },
+     [](SessionRig& r, const Before& before) {
        EXPECT_EQ(r.device.Calls.size(), before.calls);
        EXPECT_TRUE(r.view.captions.empty());
        EXPECT_TRUE(r.engine.ShutOff);
        EXPECT_FALSE(r.engine.Playing);
      }},
-    {"IdleWindowDestroyed", IdleAfterStop, [](EngineRig& r) { r.engine.FormDestroy(); },
-     [](EngineRig& r, const Before& before) {
+    {"IdleWindowDestroyed", IdleAfterStop, [](SessionRig& r) { r.session.FormDestroy(); },
+     [](SessionRig& r, const Before& before) {
        const auto calls = CallsSince(r, before.calls);
        ASSERT_EQ(calls.size(), 2u);
        EXPECT_EQ(calls[0].op, Op::Reset);
@@ -308,8 +317,8 @@ const TransitionCase kTransitions[] = {
        EXPECT_EQ(r.engine.FWaveHdr1, nullptr);
        EXPECT_EQ(r.engine.FWaveHdr2, nullptr);
      }},
-    {"StreamingWindowDestroyed", Streaming, [](EngineRig& r) { r.engine.FormDestroy(); },
-     [](EngineRig& r, const Before& before) {
+    {"StreamingWindowDestroyed", Streaming, [](SessionRig& r) { r.session.FormDestroy(); },
+     [](SessionRig& r, const Before& before) {
        const auto calls = CallsSince(r, before.calls);
        ASSERT_EQ(calls.size(), 2u);
        EXPECT_EQ(calls[0].op, Op::Reset);
@@ -329,8 +338,8 @@ INSTANTIATE_TEST_SUITE_P(PlaybackEngine, Transitions, ::testing::ValuesIn(kTrans
 // The failure table: what is shown and what follows.
 struct FailureCase {
   std::string name;
-  std::function<void(EngineRig&)> inject;
-  std::function<void(EngineRig&)> check;
+  std::function<void(SessionRig&)> inject;
+  std::function<void(SessionRig&)> check;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -341,21 +350,21 @@ class Failures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(Failures, Row) {
   const FailureCase& c = GetParam();
-  EngineRig r;
+  SessionRig r;
   r.engine.SetStopBound(std::chrono::milliseconds(50));
   c.inject(r);
   c.check(r);
 }
 
 // Plays n blocks to their end, handling each done notification.
-void PlayBlocks(EngineRig& r, int n) {
+void PlayBlocks(SessionRig& r, int n) {
   for (int i = 0; i < n; ++i) {
     r.device.PlayOldest();
     r.queue.DeliverPending();
   }
 }
 
-std::vector<PWaveHdr> WrittenHeaders(const EngineRig& r, std::size_t from) {
+std::vector<PWaveHdr> WrittenHeaders(const SessionRig& r, std::size_t from) {
   std::vector<PWaveHdr> written;
   for (std::size_t i = from; i < r.device.Calls.size(); ++i) {
     if (r.device.Calls[i].op == Op::Write) written.push_back(r.device.Calls[i].header);
@@ -364,24 +373,24 @@ std::vector<PWaveHdr> WrittenHeaders(const EngineRig& r, std::size_t from) {
 }
 
 const FailureCase kFailures[] = {
-    {"OpenFailsThenNextClickTriesAgain", [](EngineRig& r) { r.device.FailOpen = true; },
-     [](EngineRig& r) {
-       r.engine.PlayBtnClick();
-       EXPECT_EQ(r.view.warnings, std::vector<QString>{kOpenWarning});
+    {"OpenFailsThenNextClickTriesAgain", [](SessionRig& r) { r.device.FailOpen = true; },
+     [](SessionRig& r) {
+       r.session.PlayBtnClick();
+       EXPECT_EQ(r.view.WarningKinds(), Kinds{Kind::kDeviceOpen});
        EXPECT_EQ(r.view.Caption(), kStart);
        EXPECT_FALSE(r.engine.Playing);
        EXPECT_TRUE(r.device.OpenHandles().empty());
        r.device.FailOpen = false;
-       r.engine.PlayBtnClick();
+       r.session.PlayBtnClick();
        r.queue.DeliverPending();
        EXPECT_EQ(r.device.CountOf(Op::Open), 2u);
        EXPECT_TRUE(r.engine.Playing);
        EXPECT_EQ(r.device.HeldBy(r.engine.FWaveOut), 2u);
      }},
-    {"FirstPrepareFailsWarnsAndGoesOn", [](EngineRig& r) { r.device.FailPrepareOf = 1; },
-     [](EngineRig& r) {
+    {"FirstPrepareFailsWarnsAndGoesOn", [](SessionRig& r) { r.device.FailPrepareOf = 1; },
+     [](SessionRig& r) {
        Streaming(r);
-       ASSERT_EQ(r.view.warnings, std::vector<QString>{kPrepareWarning});
+       ASSERT_EQ(r.view.WarningKinds(), Kinds{Kind::kPrepareHeader});
        // Shown after the failed prepare, before the first header is written all the same.
        const std::size_t at = r.view.warningAtCall[0];
        EXPECT_EQ(r.device.Calls[at - 1].op, Op::Prepare);
@@ -397,8 +406,8 @@ const FailureCase kFailures[] = {
        EXPECT_EQ(WrittenHeaders(r, from), std::vector<PWaveHdr>(3, r.engine.FWaveHdr2));
        EXPECT_EQ(r.view.Caption(), kStop);
      }},
-    {"SecondPrepareFailsSilently", [](EngineRig& r) { r.device.FailPrepareOf = 2; },
-     [](EngineRig& r) {
+    {"SecondPrepareFailsSilently", [](SessionRig& r) { r.device.FailPrepareOf = 2; },
+     [](SessionRig& r) {
        Streaming(r);
        EXPECT_TRUE(r.view.warnings.empty());
        EXPECT_EQ(WrittenHeaders(r, 0),
@@ -407,26 +416,26 @@ const FailureCase kFailures[] = {
        PlayBlocks(r, 3);
        EXPECT_EQ(WrittenHeaders(r, from), std::vector<PWaveHdr>(3, r.engine.FWaveHdr1));
        const HWAVEOUT handle = r.engine.FWaveOut;
-       r.engine.PlayBtnClick();
+       r.session.PlayBtnClick();
        ExpectIdleAfterStop(r, handle);
      }},
     {"RefusedWritesAreIgnoredAndTheStopStillEnds",
-     [](EngineRig& r) { r.device.RefuseWrites = true; },
-     [](EngineRig& r) {
+     [](SessionRig& r) { r.device.RefuseWrites = true; },
+     [](SessionRig& r) {
        Streaming(r);
        EXPECT_TRUE(r.view.warnings.empty());
        EXPECT_TRUE(r.engine.Playing);
        EXPECT_EQ(r.device.HeldBy(r.engine.FWaveOut), 0u);
        const HWAVEOUT handle = r.engine.FWaveOut;
-       r.engine.PlayBtnClick();  // nothing will come back: the bound ends the stop
+       r.session.PlayBtnClick();  // nothing will come back: the bound ends the stop
        ExpectIdleAfterStop(r, handle);
      }},
     {"RefusedResetAndCloseAreIgnoredAndTheStopStillEnds",
-     [](EngineRig& r) { r.device.KeepHeaders = true; },
-     [](EngineRig& r) {
+     [](SessionRig& r) { r.device.KeepHeaders = true; },
+     [](SessionRig& r) {
        Streaming(r);
        const HWAVEOUT handle = r.engine.FWaveOut;
-       r.engine.PlayBtnClick();
+       r.session.PlayBtnClick();
        EXPECT_FALSE(r.engine.Playing);
        EXPECT_TRUE(r.engine.ShutOff);
        EXPECT_TRUE(r.engine.Closed);
@@ -443,57 +452,57 @@ INSTANTIATE_TEST_SUITE_P(PlaybackEngine, Failures, ::testing::ValuesIn(kFailures
                          [](const auto& param) { return param.param.name; });
 
 TEST(PlaybackEngineStop, StartWhilePlayingStopsThenOpensAgain) {
-  EngineRig r;
+  SessionRig r;
   Streaming(r);
   const HWAVEOUT first = r.engine.FWaveOut;
   r.engine.StartSound();
   EXPECT_FALSE(r.device.IsOpen(first));
   ASSERT_EQ(r.device.CountOf(Op::Open), 2u);
   // The second open comes after the first device's close notification was handled.
-  EXPECT_EQ(r.engine.trace.back().msg, MM_WOM_CLOSE);
+  EXPECT_EQ(r.trace.back().msg, MM_WOM_CLOSE);
   EXPECT_EQ(r.device.Calls.back().op, Op::Open);
-  EXPECT_EQ(r.view.captions, (std::vector<QString>{kStop, kStart, kStop}));
+  EXPECT_EQ(r.view.captions, (std::vector<Button>{kStop, kStart, kStop}));
   EXPECT_TRUE(r.engine.Playing);
   EXPECT_NE(r.engine.FWaveOut, first);
 }
 
 TEST(PlaybackEngineStop, StopWhenNothingPlaysTouchesNothing) {
-  EngineRig r;
+  SessionRig r;
   r.engine.StopSound();
   IdleAfterStop(r);
   const std::size_t calls = r.device.Calls.size();
   const std::size_t captions = r.view.captions.size();
-  const EngineState state = r.engine.State();
+  const EngineState state = r.State();
   r.engine.StopSound();
   EXPECT_EQ(r.device.Calls.size(), calls);
   EXPECT_EQ(r.view.captions.size(), captions);
-  EXPECT_EQ(r.engine.State(), state);
+  EXPECT_EQ(r.State(), state);
 }
 
 TEST(PlaybackEngineStop, BothHeadersInCirculationGiveTwoDonesAndOneClose) {
   // Whichever way the headers stand: both with the device, or one done already waiting.
   for (const int waiting : {0, 1, 2}) {
-    EngineRig r;
+    SessionRig r;
     Streaming(r);
     PlayBlocks(r, 5);
     for (int i = 0; i < waiting; ++i) r.device.PlayOldest();
-    const std::size_t from = r.engine.trace.size();
-    r.engine.PlayBtnClick();
-    EXPECT_EQ(r.engine.CountHandled(MM_WOM_DONE, from), 2u) << waiting;
-    EXPECT_EQ(r.engine.CountHandled(MM_WOM_CLOSE, from), 1u) << waiting;
-    EXPECT_EQ(r.engine.trace.back().msg, MM_WOM_CLOSE) << waiting;
+    const std::size_t from = r.trace.size();
+    r.session.PlayBtnClick();
+    EXPECT_EQ(r.CountHandled(MM_WOM_DONE, from), 2u) << waiting;
+    EXPECT_EQ(r.CountHandled(MM_WOM_CLOSE, from), 1u) << waiting;
+    EXPECT_EQ(r.trace.back().msg, MM_WOM_CLOSE) << waiting;
   }
 }
 
 TEST(PlaybackEngineStop, WaitingDoneClosesTheDeviceAndIsNotRefilled) {
-  EngineRig r;
+  SessionRig r;
   Streaming(r);
   r.device.PlayOldest();  // header 1 came back; its done waits
   const std::size_t calls = r.device.Calls.size();
-  const std::size_t from = r.engine.trace.size();
+  const std::size_t from = r.trace.size();
   const HWAVEOUT handle = r.engine.FWaveOut;
-  r.engine.PlayBtnClick();
-  const SpyEngine::Handled& first = r.engine.trace[from];
+  r.session.PlayBtnClick();
+  const SessionRig::Handled& first = r.trace[from];
   EXPECT_EQ(first.lParam, reinterpret_cast<intptr_t>(r.engine.FWaveHdr1));
   EXPECT_EQ(r.device.Calls[first.firstCall].op, Op::Reset);
   EXPECT_EQ(r.device.Calls[first.firstCall + 1].op, Op::Close);
@@ -503,7 +512,7 @@ TEST(PlaybackEngineStop, WaitingDoneClosesTheDeviceAndIsNotRefilled) {
 }
 
 TEST(PlaybackEngineStop, StartStopStartReusesHeadersAndBuffers) {
-  EngineRig r;
+  SessionRig r;
   const PWaveHdr h1 = r.engine.FWaveHdr1;
   const PWaveHdr h2 = r.engine.FWaveHdr2;
   const int16_t* b1 = r.synth.WaveBuf1.data();
@@ -543,14 +552,14 @@ TEST(PlaybackEngineStop, StartStopStartReusesHeadersAndBuffers) {
 }
 
 TEST(PlaybackEngineStop, NeverReturningDeviceEndsWithinTheBoundAndTheWaitSleeps) {
-  EngineRig r;
+  SessionRig r;
   EXPECT_EQ(r.engine.StopBound(), std::chrono::milliseconds(1000));
   Streaming(r);
   r.device.KeepHeaders = true;
   const HWAVEOUT handle = r.engine.FWaveOut;
   const double cpu = CpuSeconds();
   const auto started = std::chrono::steady_clock::now();
-  r.engine.PlayBtnClick();
+  r.session.PlayBtnClick();
   const double waited =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const double used = CpuSeconds() - cpu;
@@ -573,22 +582,22 @@ TEST(PlaybackEngineStop, NeverReturningDeviceEndsWithinTheBoundAndTheWaitSleeps)
 // Stands for a widget: a key press is a click on the play button.
 class PlayButtonStandIn : public QObject {
  public:
-  explicit PlayButtonStandIn(EngineRig& r) : r_(r) {}
+  explicit PlayButtonStandIn(SessionRig& r) : r_(r) {}
   bool event(QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return QObject::event(e);
     seen.push_back(
         EngineState{r_.engine.Playing, r_.engine.ShutOff, r_.engine.Closed, r_.engine.FWaveOut});
-    r_.engine.PlayBtnClick();
+    r_.session.PlayBtnClick();
     return true;
   }
   std::vector<EngineState> seen;
 
  private:
-  EngineRig& r_;
+  SessionRig& r_;
 };
 
 TEST(PlaybackEngineStop, InputDuringTheWaitIsHeldBackThenHandledInOrder) {
-  EngineRig r;
+  SessionRig r;
   r.engine.SetStopBound(std::chrono::milliseconds(200));
   Streaming(r);
   r.device.KeepHeaders = true;  // the wait lasts until the bound
@@ -597,7 +606,7 @@ TEST(PlaybackEngineStop, InputDuringTheWaitIsHeldBackThenHandledInOrder) {
   QCoreApplication::postEvent(&button, new QEvent(QEvent::KeyPress));
   QCoreApplication::postEvent(&button, new QEvent(QEvent::KeyPress));
   const HWAVEOUT first = r.engine.FWaveOut;
-  r.engine.PlayBtnClick();
+  r.session.PlayBtnClick();
   EXPECT_TRUE(button.seen.empty());
   EXPECT_EQ(r.engine.FWaveOut, 0);
   r.device.KeepHeaders = false;
@@ -614,12 +623,12 @@ TEST(PlaybackEngineStop, InputDuringTheWaitIsHeldBackThenHandledInOrder) {
 }
 
 TEST(PlaybackEngineStop, LateNotificationsOfAGivenUpDeviceAreIgnored) {
-  EngineRig r;
+  SessionRig r;
   r.engine.SetStopBound(std::chrono::milliseconds(0));
   Streaming(r);
   r.device.KeepHeaders = true;
   const HWAVEOUT old = r.engine.FWaveOut;
-  r.engine.PlayBtnClick();
+  r.session.PlayBtnClick();
   r.device.KeepHeaders = false;
   Streaming(r);
   const HWAVEOUT current = r.engine.FWaveOut;
@@ -640,7 +649,7 @@ TEST(PlaybackEngineStop, LateNotificationsOfAGivenUpDeviceAreIgnored) {
 }
 
 TEST(PlaybackEngineStop, DeviceFailingWhileStreamingLeavesTheEngineStoppableAndRestartable) {
-  EngineRig r;
+  SessionRig r;
   r.engine.SetStopBound(std::chrono::milliseconds(20));
   Streaming(r);
   PlayBlocks(r, 2);
@@ -648,12 +657,12 @@ TEST(PlaybackEngineStop, DeviceFailingWhileStreamingLeavesTheEngineStoppableAndR
   r.device.KeepHeaders = true;
   r.device.RefuseWrites = true;
   r.device.FailOpen = true;
-  r.engine.PlayBtnClick();
+  r.session.PlayBtnClick();
   EXPECT_FALSE(r.engine.Playing);
   EXPECT_EQ(r.engine.FWaveOut, 0);
   EXPECT_TRUE(r.engine.Closed);
-  r.engine.PlayBtnClick();
-  EXPECT_EQ(r.view.warnings, std::vector<QString>{kOpenWarning});
+  r.session.PlayBtnClick();
+  EXPECT_EQ(r.view.WarningKinds(), Kinds{Kind::kDeviceOpen});
   EXPECT_FALSE(r.engine.Playing);
   // It comes back: the next start plays again.
   r.device.KeepHeaders = false;
@@ -667,12 +676,12 @@ TEST(PlaybackEngineStop, DeviceFailingWhileStreamingLeavesTheEngineStoppableAndR
 TEST(PlaybackEngineStop, DestroyingTheEngineReleasesAnOpenDevice) {
   MessageQueue queue;
   FakeWaveOut device(queue);
-  Synthesizer synth(256, 128);
+  Synthesizer synth;
   synth.BuildSynthTab();
-  RecordingView view(&device);
+  SilentObserver observer;
   HWAVEOUT handle = 0;
   {
-    PlaybackEngine engine(synth, device, queue, view);
+    PlaybackEngine engine(synth, device, queue, observer);
     engine.StartSound();
     queue.DeliverPending();
     handle = engine.FWaveOut;

@@ -1,8 +1,9 @@
-// The SDL2 backend with real parts: its contract and its sound through SDL's disk driver, and
-// its sound through a PulseAudio null sink recorded from the sink's monitor (run under
-// tests/support/with-pulse, a PulseAudio daemon, and tests/support/with-pipewire, PipeWire's
-// PulseAudio service), including a sound server that goes away while it plays.
-#include "sdlwaveout.h"
+// The SDL2 backend on real sound output (its contract is checked in waveout_contract_test.cpp): its
+// sound through SDL's disk driver, and its sound through a PulseAudio null sink recorded from the
+// sink's monitor (run under tests/support/with-pulse, a PulseAudio daemon, and
+// tests/support/with-pipewire, PipeWire's PulseAudio service), including a sound server that goes
+// away while it plays.
+#include "audio/sdlwaveout.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -18,23 +19,29 @@
 #include <optional>
 #include <string>
 
-#include "playbackengine.h"
-#include "soundcheck.h"
+#include "audio/audiolog.h"
+#include "audio/playbackengine.h"
+#include "audio/playbackobserver.h"
+#include "support/eventloop.h"
+#include "support/logcapture.h"
+#include "support/soundcheck.h"
+#include "support/tone.h"
+
+using namespace testsupport;
 
 namespace {
-
-const QString kOpenWarning = QStringLiteral("ウエーブフォームオーディオが開けません");
 
 struct Recorder : MessageTarget {
   void Dispatch(TMessage& message) override { log.push_back(message); }
   std::vector<TMessage> log;
 };
 
-struct View : PlaybackView {
-  void SetPlayCaption(const QString& text) override { caption = text; }
-  void ShowWarning(const QString& message) override { warnings.push_back(message); }
-  QString caption = QStringLiteral("Start");
-  std::vector<QString> warnings;
+// Notes what the engine reports.
+struct View : PlaybackObserver {
+  void PlayingChanged(bool now) override { playing = now; }
+  void PlaybackFailed(Failure failure, MMRESULT) override { failures.push_back(failure); }
+  bool playing = false;
+  std::vector<Failure> failures;
 };
 
 // Counts the notifications the engine handles.
@@ -77,7 +84,7 @@ class ScopedEnv {
 };
 
 tWAVEFORMATEX Format() {
-  return tWAVEFORMATEX{WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+  return kToneFormat;
 }
 
 // A tone whose blocks do not hold whole periods (147 samples a period, the phase moves on by
@@ -101,65 +108,6 @@ class SdlDisk : public ::testing::Test {
   QTemporaryDir dir_;
   QString file_;
 };
-
-TEST_F(SdlDisk, RefusesWhatTheContractRefuses) {
-  MessageQueue queue;
-  SdlWaveOut device(queue);
-  Recorder target;
-  const tWAVEFORMATEX format = Format();
-  HWAVEOUT handle = 0;
-  tWAVEFORMATEX stereo = format;
-  stereo.nChannels = 2;
-  tWAVEFORMATEX fast = format;
-  fast.nSamplesPerSec = 48000;
-  EXPECT_EQ(device.waveOutOpen(&handle, 0, &stereo, &target, 0, CALLBACK_WINDOW), WAVERR_BADFORMAT);
-  EXPECT_EQ(device.waveOutOpen(&handle, 0, &fast, &target, 0, CALLBACK_WINDOW), WAVERR_BADFORMAT);
-  EXPECT_EQ(device.waveOutOpen(&handle, 1, &format, &target, 0, CALLBACK_WINDOW),
-            MMSYSERR_BADDEVICEID);
-  EXPECT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, 0), MMSYSERR_INVALFLAG);
-  EXPECT_EQ(device.waveOutOpen(&handle, 0, &format, nullptr, 0, CALLBACK_WINDOW),
-            MMSYSERR_INVALPARAM);
-  EXPECT_EQ(handle, 0);
-  EXPECT_FALSE(queue.HasPending());
-
-  ASSERT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
-  ASSERT_NE(handle, 0);
-  std::vector<int16_t> samples(4410, 100);
-  wavehdr_tag header{};
-  header.lpData = reinterpret_cast<char*>(samples.data());
-  header.dwBufferLength = 8820;
-  EXPECT_EQ(device.waveOutWrite(handle, &header, kWaveHdrSize), WAVERR_UNPREPARED);
-  EXPECT_EQ(device.waveOutPrepareHeader(handle, &header, 4), MMSYSERR_INVALPARAM);
-  ASSERT_EQ(device.waveOutPrepareHeader(handle, &header, kWaveHdrSize), 0u);
-  EXPECT_EQ(header.dwFlags & WHDR_PREPARED, WHDR_PREPARED);
-  ASSERT_EQ(device.waveOutWrite(handle, &header, kWaveHdrSize), 0u);
-  EXPECT_EQ(device.waveOutWrite(handle, &header, kWaveHdrSize), WAVERR_STILLPLAYING);
-  EXPECT_EQ(device.waveOutUnprepareHeader(handle, &header, kWaveHdrSize), WAVERR_STILLPLAYING);
-  EXPECT_EQ(device.waveOutClose(handle), WAVERR_STILLPLAYING);
-  EXPECT_EQ(device.waveOutReset(handle), 0u);
-  EXPECT_EQ(device.waveOutClose(handle), 0u);
-  // Closed handles and 0 are refused; a new open gets a new handle.
-  for (HWAVEOUT bad : {handle, HWAVEOUT{0}}) {
-    EXPECT_EQ(device.waveOutReset(bad), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(device.waveOutClose(bad), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(device.waveOutUnprepareHeader(bad, &header, kWaveHdrSize), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(device.waveOutPrepareHeader(bad, &header, kWaveHdrSize), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(device.waveOutWrite(bad, &header, kWaveHdrSize), MMSYSERR_INVALHANDLE);
-  }
-  HWAVEOUT second = 0;
-  ASSERT_EQ(device.waveOutOpen(&second, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
-  EXPECT_NE(second, handle);
-  EXPECT_EQ(device.waveOutClose(second), 0u);
-  // Nothing was delivered inside any call; all of it comes from the queue, in order.
-  EXPECT_TRUE(target.log.empty());
-  queue.DeliverPending();
-  std::vector<uint32_t> msgs;
-  for (const TMessage& m : target.log) msgs.push_back(m.Msg);
-  EXPECT_EQ(msgs, (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_CLOSE, MM_WOM_OPEN,
-                                         MM_WOM_CLOSE}));
-  EXPECT_EQ(target.log[1].LParam, reinterpret_cast<intptr_t>(&header));
-  EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
-}
 
 TEST_F(SdlDisk, PlaysHeadersBackToBackAndCountsStarvedCallbacks) {
   MessageQueue queue;
@@ -206,7 +154,7 @@ TEST_F(SdlDisk, PlaysHeadersBackToBackAndCountsStarvedCallbacks) {
 
 TEST_F(SdlDisk, EnginePlaysTheTableSeamlesslyAndStops) {
   MessageQueue queue;
-  Synthesizer synth(256, 128);
+  Synthesizer synth;
   SetTone(synth);
   View view;
   std::vector<int16_t> expected;
@@ -223,12 +171,31 @@ TEST_F(SdlDisk, EnginePlaysTheTableSeamlesslyAndStops) {
     EXPECT_EQ(engine.closes, 1);
     EXPECT_EQ(engine.FWaveOut, 0);
     EXPECT_TRUE(engine.Closed);
-    EXPECT_EQ(view.caption, QStringLiteral("Start"));
+    EXPECT_FALSE(view.playing);
     EXPECT_EQ(device.StarvedCallbacks(), 0u);
   }
   const SoundMatch match = MatchRecording(ReadSamples(file_), expected, true);
   EXPECT_TRUE(match.ok) << match.why;
   EXPECT_GT(match.toneSamples, 17200u);  // more than one block, so at least one seam
+}
+
+TEST_F(SdlDisk, AFailedOpenLogsSdlsReasonWhenAskedTo) {
+  // Off unless the user turns it on (as QT_LOGGING_RULES would).
+  if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
+    EXPECT_FALSE(lcAudio().isWarningEnabled());
+  }
+  LogCapture log(QStringLiteral("synthsound.audio=true"));
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  MessageQueue queue;
+  SdlWaveOut device(queue);
+  Recorder target;
+  HWAVEOUT handle = 0;
+  EXPECT_EQ(device.waveOutOpen(&handle, 0, &kToneFormat, &target, 0, CALLBACK_WINDOW),
+            MMSYSERR_NODRIVER);
+  const std::vector<QString> said = log.In("synthsound.audio");
+  ASSERT_EQ(said.size(), 1u);
+  // SDL's own words name the driver it could not find.
+  EXPECT_TRUE(said[0].contains(QStringLiteral("no-such-driver"))) << said[0].toStdString();
 }
 
 // Under with-pulse or with-pipewire: a private server with a null sink.
@@ -296,7 +263,7 @@ TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
     const long mark = ServerLogMark();
     StartRecording();
     MessageQueue queue;
-    Synthesizer synth(256, 128);
+    Synthesizer synth;
     SetTone(synth);
     View view;
     SdlWaveOut device(queue);
@@ -312,7 +279,7 @@ TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
     EXPECT_EQ(engine.FWaveOut, 0);
     EXPECT_FALSE(engine.Playing);
     EXPECT_EQ(device.StarvedCallbacks(), 0u);
-    EXPECT_TRUE(view.warnings.empty());
+    EXPECT_TRUE(view.failures.empty());
     RunEventLoop(800);  // what the server still holds reaches the monitor, then silence
     match = MatchRecording(StopRecording(), expected, false);
     underruns = ServerUnderruns(QString::fromLatin1(kStreamName), mark);
@@ -376,7 +343,7 @@ TEST_F(SdlPulse, ServerGoingAwayWhileStreamingLeavesTheEngineStoppableAndStartab
   const QString restart = qEnvironmentVariable("WITH_PULSE_RESTART");
   ASSERT_FALSE(pidFile.isEmpty());
   MessageQueue queue;
-  Synthesizer synth(256, 128);
+  Synthesizer synth;
   synth.BuildSynthTab();
   View view;
   SdlWaveOut device(queue);
@@ -400,11 +367,12 @@ TEST_F(SdlPulse, ServerGoingAwayWhileStreamingLeavesTheEngineStoppableAndStartab
   EXPECT_TRUE(engine.ShutOff);
   EXPECT_TRUE(engine.Closed);
   EXPECT_EQ(engine.FWaveOut, 0);
-  EXPECT_EQ(view.caption, QStringLiteral("Start"));
+  EXPECT_FALSE(view.playing);
 
   // With no server the open fails and says so.
   engine.PlayBtnClick();
-  EXPECT_EQ(view.warnings, std::vector<QString>{kOpenWarning});
+  EXPECT_EQ(view.failures,
+            std::vector<PlaybackObserver::Failure>{PlaybackObserver::Failure::kOpen});
   EXPECT_FALSE(engine.Playing);
 
   // The server comes back: the next start plays again.
@@ -416,7 +384,7 @@ TEST_F(SdlPulse, ServerGoingAwayWhileStreamingLeavesTheEngineStoppableAndStartab
   EXPECT_GT(engine.dones, before);
   engine.PlayBtnClick();
   EXPECT_EQ(engine.FWaveOut, 0);
-  EXPECT_EQ(view.warnings.size(), 1u);
+  EXPECT_EQ(view.failures.size(), 1u);
 }
 
 }  // namespace

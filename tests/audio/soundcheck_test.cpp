@@ -1,10 +1,14 @@
 // The recording check itself: each fault it exists to find makes it fail.
-#include "soundcheck.h"
+#include "support/soundcheck.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+
+#include "support/tone.h"
+
+using namespace testsupport;
 
 namespace {
 
@@ -24,7 +28,7 @@ class RecordingCheck : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(RecordingCheck, Finds) {
   const MatchCase& c = GetParam();
-  Synthesizer synth(256, 128);
+  Synthesizer synth;
   synth.BaseFreq = 300;
   synth.Amp[3] = 80;
   synth.BuildSynthTab();

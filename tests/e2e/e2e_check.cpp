@@ -1,33 +1,23 @@
 // Checks what the running program produced against the default tone.
-//   e2e_check recording FILE   raw 16-bit little-endian mono at 44100 Hz from the sink's monitor:
-//                              one unbroken run of the tone, at least MIN_SECONDS long, then
-//                              silence
+//   e2e_check recording FILE [MIN_SECONDS]
+//                              raw 16-bit little-endian mono at 44100 Hz from the sink's monitor:
+//                              silence, then one unbroken run of the tone from any phase, at least
+//                              MIN_SECONDS (default 1) long, then silence
 //   e2e_check wav FILE         a saved file: 34514 bytes, the default block, today's date
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "synthesizer.h"
+#include "support/bytes.h"
+#include "synth/synthesizer.h"
 
 namespace {
 
-std::vector<unsigned char> ReadAll(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-int16_t Sample(const std::vector<unsigned char>& bytes, std::size_t offset) {
-  return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-uint32_t Word(const std::vector<unsigned char>& bytes, std::size_t offset) {
-  return static_cast<uint32_t>(bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
-                               bytes[offset + 3] << 24);
-}
+using testsupport::ReadFile;
+using testsupport::SamplesAt;
+using testsupport::U32At;
 
 int Fail(const std::string& why) {
   std::fprintf(stderr, "e2e_check: %s\n", why.c_str());
@@ -35,11 +25,9 @@ int Fail(const std::string& why) {
 }
 
 int CheckRecording(const char* path, double minSeconds) {
-  const auto bytes = ReadAll(path);
-  std::vector<int16_t> rec(bytes.size() / 2);
-  for (std::size_t i = 0; i < rec.size(); ++i) rec[i] = Sample(bytes, 2 * i);
+  const PAudio rec = SamplesAt(ReadFile(path));
 
-  Synthesizer synth(256, 160);
+  Synthesizer synth;
   synth.BuildSynthTab();
   synth.FillWaveBuf(synth.WaveBuf1);
   const std::size_t period = static_cast<std::size_t>(synth.CycleCount);
@@ -57,10 +45,9 @@ int CheckRecording(const char* path, double minSeconds) {
     if (match) phase = p;
   }
   if (phase == period) return Fail("the first sound is not the tone");
-  // The monitor may lose the first milliseconds of a stream to the sink's rewind, so the phase
-  // of the first sound is not checked; the recording must have begun in silence, though.
+  // The monitor may lose the first milliseconds of a stream to the sink's rewind, so the first
+  // sound may be at any phase of the period; the recording must have begun in silence, though.
   if (first == 0) return Fail("the recording began inside the tone");
-  // The tone starts with its zero sample just before the first non-zero one.
   std::size_t run = 0;
   while (first + run < rec.size() && rec[first + run] == tone[(phase + run) % period]) ++run;
   const std::size_t end = first + run;
@@ -74,21 +61,22 @@ int CheckRecording(const char* path, double minSeconds) {
 }
 
 int CheckWav(const char* path) {
-  const auto b = ReadAll(path);
+  const std::vector<uint8_t> b = ReadFile(path);
   if (b.size() != 34514) return Fail("file size " + std::to_string(b.size()));
   auto id = [&](std::size_t at, const char* text) { return std::memcmp(&b[at], text, 4) == 0; };
-  if (!id(0, "RIFF") || Word(b, 4) != 34506 || !id(8, "WAVE") || !id(12, "fmt ") ||
-      Word(b, 16) != 16 || !id(36, "data") || Word(b, 40) != 34400 || !id(34444, "LIST") ||
-      Word(b, 34448) != 62 || !id(34452, "INFO") || !id(34456, "ICRD") || Word(b, 34460) != 11 ||
-      !id(34476, "ISFT") || Word(b, 34480) != 29) {
+  if (!id(0, "RIFF") || U32At(b, 4) != 34506 || !id(8, "WAVE") || !id(12, "fmt ") ||
+      U32At(b, 16) != 16 || !id(36, "data") || U32At(b, 40) != 34400 || !id(34444, "LIST") ||
+      U32At(b, 34448) != 62 || !id(34452, "INFO") || !id(34456, "ICRD") || U32At(b, 34460) != 11 ||
+      !id(34476, "ISFT") || U32At(b, 34480) != 29) {
     return Fail("chunk layout");
   }
-  Synthesizer synth(256, 160);
+  Synthesizer synth;
   if (std::memcmp(&b[20], &synth.FWaveFmt, 16) != 0) return Fail("format chunk");
   synth.BuildSynthTab();
   synth.FillWaveBuf(synth.WaveBuf1);
   for (std::size_t n = 0; n < 17200; ++n) {
-    if (Sample(b, 44 + 2 * n) != synth.WaveBuf1[n]) return Fail("sample " + std::to_string(n));
+    if (SamplesAt(b, 44 + 2 * n, 1)[0] != synth.WaveBuf1[n])
+      return Fail("sample " + std::to_string(n));
   }
   char date[16];
   const std::time_t now = std::time(nullptr);

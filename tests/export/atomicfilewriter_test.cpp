@@ -1,7 +1,7 @@
 // The file replace under the save: which file gets the bytes for each kind of target, what a
 // failure leaves (the old content and nothing else), what a replaced file keeps, and what a kill
 // part-way through leaves. Every case runs with the nameless temporary file and the named one.
-#include "atomicfilewriter.h"
+#include "export/atomicfilewriter.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,10 +21,12 @@
 #include <tuple>
 #include <vector>
 
-#include "testsupport.h"
+#include "support/bytes.h"
+#include "support/testfolder.h"
+#include "support/unprivileged.h"
 
 namespace fs = std::filesystem;
-using namespace exporttest;
+using namespace testsupport;
 using Temporary = AtomicFileWriter::Temporary;
 
 namespace {

@@ -1,5 +1,5 @@
-// A save that cannot be written: the user is told, with the path and the system's reason, and
-// nothing on disk changes, not even a leftover temporary file.
+// A save that cannot be written: the save returns the system's reason, and nothing on disk changes,
+// not even a leftover temporary file. (Telling the user is the session's job.)
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,12 +10,14 @@
 #include <system_error>
 #include <vector>
 
-#include "fakesavehost.h"
-#include "savecommand.h"
-#include "testsupport.h"
+#include "export/savecommand.h"
+#include "support/bytes.h"
+#include "support/testfolder.h"
+#include "support/tone.h"
+#include "support/unprivileged.h"
 
 namespace fs = std::filesystem;
-using namespace exporttest;
+using namespace testsupport;
 
 namespace {
 
@@ -73,13 +75,6 @@ const std::vector<FailureCase> kFailures = {
      "small/tone.wav", false, ENOSPC},
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 class SaveFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(SaveFailure, IsReportedAndChangesNothingOnDisk) {
@@ -88,31 +83,25 @@ TEST_P(SaveFailure, IsReportedAndChangesNothingOnDisk) {
   if (std::string why = c.arrange(folder); !why.empty()) GTEST_SKIP() << why;
   const auto before = folder.Snapshot();
 
-  Synthesizer synth(256, 160);
+  Synthesizer synth;
   Apply(synth, kTone);
   synth.DelayFactor = 3;
-  FakeSaveHost host;
-  SaveCommand command(synth, host);
+  SaveCommand command(synth);
   const std::string path = (folder.Path() / c.target).string();
-  host.answer = path;
+  std::error_code error;
   {
     std::optional<Unprivileged> user;
     if (c.unprivileged) {
       user.emplace(folder.Path());
       if (!user->Reason().empty()) GTEST_SKIP() << user->Reason();
     }
-    command.SaveBtnClick();
+    error = command.Save(path);
   }
 
   EXPECT_EQ(folder.Snapshot(), before);
-  EXPECT_EQ(host.calls,
-            (std::vector<std::string>{"IsPlaying", "RunSaveDialog", "ShowSaveWarning"}));
-  ASSERT_EQ(host.warnings.size(), 1u);
-  const std::vector<std::string> lines = Lines(host.warnings[0]);
-  ASSERT_EQ(lines.size(), 3u) << host.warnings[0];
-  EXPECT_EQ(lines[0], "音のファイルを保存できませんでした。");
-  EXPECT_EQ(lines[1], path);
-  EXPECT_EQ(lines[2], std::generic_category().message(c.reason));
+  // The reason the user is told, in the system's words.
+  EXPECT_EQ(error.value(), c.reason) << error.message();
+  EXPECT_EQ(error.message(), std::generic_category().message(c.reason));
   // The block was rendered all the same: the phase moved on as after a good save.
   EXPECT_EQ(synth.DelayFactor, (3 + 17200) % 34);
   EXPECT_EQ(synth.WaveBuf1, RenderBlocks(kTone, 3, 1));
@@ -123,14 +112,12 @@ INSTANTIATE_TEST_SUITE_P(Causes, SaveFailure, ::testing::ValuesIn(kFailures),
 
 TEST(SaveFailureRepeated, IsReportedEveryTime) {
   TestFolder folder;
-  Synthesizer synth(256, 160);
+  Synthesizer synth;
   Apply(synth, kTone);
-  FakeSaveHost host;
-  SaveCommand command(synth, host);
-  host.answer = (folder.Path() / "missing/tone.wav").string();
+  SaveCommand command(synth);
+  const std::string path = (folder.Path() / "missing/tone.wav").string();
   for (int click = 1; click <= 3; ++click) {
-    command.SaveBtnClick();
-    EXPECT_EQ(host.warnings.size(), static_cast<std::size_t>(click));
+    EXPECT_EQ(command.Save(path).value(), ENOENT) << click;
   }
   EXPECT_TRUE(folder.Snapshot().empty());
 }

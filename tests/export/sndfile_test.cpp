@@ -4,11 +4,12 @@
 
 #include <string>
 
-#include "fakesavehost.h"
-#include "savecommand.h"
-#include "testsupport.h"
+#include "export/savecommand.h"
+#include "support/testfolder.h"
+#include "support/timezone.h"
+#include "support/tone.h"
 
-using namespace exporttest;
+using namespace testsupport;
 
 namespace {
 
@@ -20,15 +21,13 @@ struct ReaderCase {
 class Libsndfile : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(Libsndfile, ReadsFormatSamplesAndInfoTexts) {
-  Synthesizer synth(256, 160);
+  Synthesizer synth;
   Apply(synth, GetParam().tone);
-  FakeSaveHost host;
   TestFolder folder;
   TimeZone zone("UTC0");
-  SaveCommand command(synth, host, [] { return Utc(2031, 11, 3, 8, 0, 0); });
+  SaveCommand command(synth, [] { return Utc(2031, 11, 3, 8, 0, 0); });
   const std::string path = (folder.Path() / "tone.wav").string();
-  host.answer = path;
-  command.SaveBtnClick();
+  ASSERT_FALSE(command.Save(path));
 
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);

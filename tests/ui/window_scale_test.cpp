@@ -10,7 +10,7 @@ class WindowScaleTest : public QObject {
   void traceAreaInDevicePixels() {
     WindowFixture f;
     QCOMPARE(f.window->devicePixelRatioF(), 1.5);
-    QCOMPARE(f.window->Synth().Points.size(), std::size_t{384});
+    QCOMPARE(f.window->Session().Trace().Points.size(), std::size_t{384});
     const QImage& surface = f.window->PaintBox()->Surface();
     QCOMPARE(surface.size(), QSize(384, 240));
     f.window->show();
@@ -19,7 +19,7 @@ class WindowScaleTest : public QObject {
     for (auto [x, y] : {std::pair{43, 60}, {129, 180}, {0, 120}, {215, 60}, {383, 61}}) {
       QVERIFY2(surface.pixel(x, y) == qRgb(255, 255, 255), qPrintable(QString::number(x)));
     }
-    QCOMPARE(f.window->Synth().Points[383].X, 383);
+    QCOMPARE(f.window->Session().Trace().Points[383].X, 383);
   }
 };
 

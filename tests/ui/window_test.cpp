@@ -149,7 +149,7 @@ class WindowTest : public QObject {
                          {172, 80},
                          {173, 79},
                          {255, 76}});
-    QCOMPARE(WhiteOutside(surface, f.window->Synth().Points), 0);
+    QCOMPARE(WhiteOutside(surface, f.window->Session().Trace().Points), 0);
     // What the window shows is the surface.
     const QImage shown =
         f.window->PaintBox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -185,7 +185,7 @@ class WindowTest : public QObject {
     for (QPoint p : white) points.emplace_back(p.x(), p.y());
     CheckTrace(surface, points);
     // Nothing of the previous line is left.
-    QCOMPARE(WhiteOutside(surface, f.window->Synth().Points), 0);
+    QCOMPARE(WhiteOutside(surface, f.window->Session().Trace().Points), 0);
   }
 
   // The trace area paints when asked and when the table changes, never on its own.

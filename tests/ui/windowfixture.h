@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <memory>
 
-#include "fakewaveout.h"
-#include "tpaintbox.h"
-#include "tsynthsound.h"
-#include "ttrackbar.h"
+#include "support/fakewaveout.h"
+#include "ui/tpaintbox.h"
+#include "ui/tsynthsound.h"
+#include "ui/ttrackbar.h"
 
 // A main window on a fake device, shown and active.
 struct WindowFixture {

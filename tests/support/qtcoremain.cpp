@@ -1,4 +1,4 @@
-// Test entry: the engine and the devices need a Qt event loop, but no window system.
+// Entry of the GoogleTest programs whose code needs a Qt event loop, but no window system.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

@@ -1,21 +1,19 @@
-#include "testsupport.h"
+#include "support/testfolder.h"
 
-#include <fcntl.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+
+#include "support/bytes.h"
 
 namespace fs = std::filesystem;
 
-namespace exporttest {
+namespace testsupport {
 
 namespace {
 
@@ -59,69 +57,19 @@ const std::string& PrivateMounts() {
 
 }  // namespace
 
-void Apply(Synthesizer& s, const Tone& tone) {
-  s.Amp.Fill(0);
-  for (auto [index, level] : tone.levels) s.Amp[index] = level;
-  s.BaseFreq = tone.baseFreq;
-  s.BuildSynthTab();
-}
+TestFolder::TestFolder() : TestFolder(fs::temp_directory_path()) {}
 
-PAudio RenderBlocks(const Tone& tone, int32_t start, int count) {
-  Synthesizer s(256, 160);
-  Apply(s, tone);
-  s.DelayFactor = start;
-  PAudio all;
-  for (int n = 0; n < count; ++n) {
-    s.FillWaveBuf(s.WaveBuf2);
-    all.insert(all.end(), s.WaveBuf2.begin(), s.WaveBuf2.end());
-  }
-  return all;
-}
-
-std::vector<uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-uint16_t U16At(const std::vector<uint8_t>& bytes, std::size_t offset) {
-  return static_cast<uint16_t>(bytes.at(offset) | bytes.at(offset + 1) << 8);
-}
-
-uint32_t U32At(const std::vector<uint8_t>& bytes, std::size_t offset) {
-  return U16At(bytes, offset) | static_cast<uint32_t>(U16At(bytes, offset + 2)) << 16;
-}
-
-std::string TextAt(const std::vector<uint8_t>& bytes, std::size_t offset, std::size_t length) {
-  if (offset + length > bytes.size()) return "<beyond the end>";
-  return {bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-          bytes.begin() + static_cast<std::ptrdiff_t>(offset + length)};
-}
-
-PAudio SamplesAt(const std::vector<uint8_t>& bytes, std::size_t offset, std::size_t count) {
-  PAudio samples(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    samples[k] = static_cast<int16_t>(U16At(bytes, offset + 2 * k));
-  }
-  return samples;
-}
-
-std::chrono::system_clock::time_point Utc(int year, unsigned month, unsigned day, int hour,
-                                          int minute, int second) {
-  using namespace std::chrono;
-  return sys_days{std::chrono::year{year} / month / day} + hours{hour} + minutes{minute} +
-         seconds{second};
-}
-
-TestFolder::TestFolder() {
-  std::string pattern = (fs::temp_directory_path() / "export-test-XXXXXX").string();
+TestFolder::TestFolder(const fs::path& parent) {
+  std::string pattern = (parent / "synthsound-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw fs::filesystem_error("mkdtemp", pattern, {});
   path_ = pattern;
   // Reachable by the unprivileged user of the permission cases.
   fs::permissions(path_, fs::perms(0755));
+}
+
+fs::path TestFolder::InMemory() {
+  std::error_code ignored;
+  return fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
 
 TestFolder::~TestFolder() {
@@ -165,47 +113,15 @@ std::map<std::string, std::string> TestFolder::Snapshot() const {
            std::to_string(static_cast<unsigned>(status.permissions()));
     if (status.type() == fs::file_type::regular) {
       const std::vector<uint8_t> content = ReadFile(entry.path());
-      line += " " + std::string(content.begin(), content.end());
+      // Appended in steps: GCC 12 at -O3 wrongly sees an overlap (-Wrestrict) in " " + text.
+      line += ' ';
+      line.append(content.begin(), content.end());
     } else if (status.type() == fs::file_type::symlink) {
-      line += " -> " + fs::read_symlink(entry.path()).string();
+      line += " -> ";
+      line += fs::read_symlink(entry.path()).string();
     }
   }
   return entries;
 }
 
-Unprivileged::Unprivileged(const fs::path& mustReach) {
-  if (::geteuid() != 0) return;
-  constexpr uid_t kNobody = 65534;
-  if (::seteuid(kNobody) != 0) {
-    reason_ = Failed("cannot drop to an unprivileged user");
-    return;
-  }
-  dropped_ = true;
-  // The case must fail at the folder's own permission, not on the way to it.
-  if (::faccessat(AT_FDCWD, mustReach.c_str(), X_OK, AT_EACCESS) != 0) {
-    reason_ = Failed("the unprivileged user cannot reach " + mustReach.string());
-  }
-}
-
-Unprivileged::~Unprivileged() {
-  if (dropped_ && ::seteuid(0) != 0) std::abort();
-}
-
-TimeZone::TimeZone(const char* tz) {
-  const char* old = std::getenv("TZ");
-  had_ = old != nullptr;
-  if (had_) old_ = old;
-  ::setenv("TZ", tz, 1);
-  ::tzset();
-}
-
-TimeZone::~TimeZone() {
-  if (had_) {
-    ::setenv("TZ", old_.c_str(), 1);
-  } else {
-    ::unsetenv("TZ");
-  }
-  ::tzset();
-}
-
-}  // namespace exporttest
+}  // namespace testsupport

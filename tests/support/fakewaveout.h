@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
-#include "messagequeue.h"
-#include "waveout.h"
+#include "audio/devicenotifier.h"
+#include "audio/messagequeue.h"
+#include "audio/waveout.h"
 
 // A deterministic device for tests. It records every call with its arguments and its result,
 // plays a queued header to its end only when told to, and can be switched to fail in the ways a
@@ -31,7 +33,20 @@ class FakeWaveOut : public WaveOut {
     MMRESULT result = MMSYSERR_NOERROR;
   };
 
+  // A notification as its target handles it: the calls the handler made are Calls[firstCall]
+  // up to Calls[endCall].
+  struct Delivery {
+    uint32_t msg;
+    HWAVEOUT handle;
+    intptr_t lParam;
+    std::size_t firstCall;
+    std::size_t endCall;
+  };
+
   explicit FakeWaveOut(MessageQueue& queue);
+  ~FakeWaveOut() override;
+  FakeWaveOut(const FakeWaveOut&) = delete;
+  FakeWaveOut& operator=(const FakeWaveOut&) = delete;
 
   MMRESULT waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEFORMATEX* format,
                        MessageTarget* target, uintptr_t instance, uint32_t fdwOpen) override;
@@ -58,6 +73,7 @@ class FakeWaveOut : public WaveOut {
   static uint64_t HashOf(const char* data, std::size_t bytes);
 
   // Failure switches.
+  // Opens fail as a device without a driver or sound server does.
   bool FailOpen = false;
   // Fail the prepare call with this ordinal (1 = the first prepare after an open, 2 = the
   // second); 0 fails none.
@@ -69,7 +85,21 @@ class FakeWaveOut : public WaveOut {
 
   std::vector<Call> Calls;
 
+  // When set (before the first open), every notification of this device reaches its target
+  // through the device, which calls this before (after = false) and after the handler runs.
+  std::function<void(const Delivery& delivery, bool after)> AroundDelivery;
+
  private:
+  // Hands a notification on to its target, reporting it to AroundDelivery.
+  class Relay : public MessageTarget {
+   public:
+    explicit Relay(FakeWaveOut& device) : device_(device) {}
+    void Dispatch(TMessage& message) override;
+
+   private:
+    FakeWaveOut& device_;
+  };
+
   struct Device {
     MessageTarget* target = nullptr;
     std::deque<PWaveHdr> queue;
@@ -78,8 +108,13 @@ class FakeWaveOut : public WaveOut {
   Device* Find(HWAVEOUT handle);
   const Device* Find(HWAVEOUT handle) const;
   void GiveBack(HWAVEOUT handle, Device& device, PWaveHdr header);
+  // Where a notification for target goes: through the relay while AroundDelivery is set.
+  MessageTarget* Addressee(MessageTarget* target);
 
   MessageQueue& queue_;
+  DeviceNotifier notifier_{queue_};
+  Relay relay_{*this};
+  std::map<HWAVEOUT, MessageTarget*> targets_;  // of every handle ever opened
   std::map<HWAVEOUT, Device> open_;
   HWAVEOUT nextHandle_ = 0x1000;
 };

@@ -1,4 +1,4 @@
-#include "savehost.h"
+#include "export/savedialogsettings.h"
 
 #include <filesystem>
 

@@ -1,8 +1,34 @@
-#include "fakewaveout.h"
+#include "support/fakewaveout.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+bool IsToneFormat(const tWAVEFORMATEX& format) {
+  tWAVEFORMATEX withoutExtra = format;
+  withoutExtra.cbSize = 0;
+  return std::memcmp(&withoutExtra, &kToneFormat, sizeof format) == 0;
+}
+}  // namespace
 
 FakeWaveOut::FakeWaveOut(MessageQueue& queue) : queue_(queue) {}
+
+FakeWaveOut::~FakeWaveOut() {
+  queue_.Forget(&relay_);
+}
+
+MessageTarget* FakeWaveOut::Addressee(MessageTarget* target) {
+  return AroundDelivery ? &relay_ : target;
+}
+
+void FakeWaveOut::Relay::Dispatch(TMessage& message) {
+  const auto handle = static_cast<HWAVEOUT>(message.WParam);
+  Delivery delivery{message.Msg, handle, message.LParam, device_.Calls.size(), 0};
+  device_.AroundDelivery(delivery, false);
+  device_.targets_.at(handle)->Dispatch(message);
+  delivery.endCall = device_.Calls.size();
+  device_.AroundDelivery(delivery, true);
+}
 
 FakeWaveOut::Device* FakeWaveOut::Find(HWAVEOUT handle) {
   const auto it = open_.find(handle);
@@ -35,14 +61,19 @@ MMRESULT FakeWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVE
     call.result = MMSYSERR_INVALPARAM;
   } else if (fdwOpen != CALLBACK_WINDOW) {
     call.result = MMSYSERR_INVALFLAG;
-  } else if (deviceId != 0 || FailOpen) {
+  } else if (deviceId != 0) {
     call.result = MMSYSERR_BADDEVICEID;
+  } else if (!IsToneFormat(*format)) {
+    call.result = WAVERR_BADFORMAT;
+  } else if (FailOpen) {
+    call.result = MMSYSERR_NODRIVER;
   } else {
     const HWAVEOUT handle = nextHandle_++;
     open_[handle].target = target;
+    targets_[handle] = target;
     *phwo = handle;
     call.handle = handle;
-    queue_.Post(target, MM_WOM_OPEN, static_cast<uintptr_t>(handle), 0);
+    notifier_.Opened(Addressee(target), handle);
   }
   Calls.push_back(call);
   return call.result;
@@ -94,6 +125,8 @@ MMRESULT FakeWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size)
     call.result = WAVERR_UNPREPARED;
   } else if (std::find(device->queue.begin(), device->queue.end(), header) != device->queue.end()) {
     call.result = WAVERR_STILLPLAYING;
+  } else if (header->lpData == nullptr || header->dwBufferLength % 2 != 0) {
+    call.result = MMSYSERR_INVALPARAM;
   } else if (RefuseWrites) {
     call.result = MMSYSERR_NODRIVER;
   } else {
@@ -105,9 +138,7 @@ MMRESULT FakeWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size)
 }
 
 void FakeWaveOut::GiveBack(HWAVEOUT handle, Device& device, PWaveHdr header) {
-  header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-  queue_.Post(device.target, MM_WOM_DONE, static_cast<uintptr_t>(handle),
-              reinterpret_cast<intptr_t>(header));
+  notifier_.HandBack(Addressee(device.target), handle, header);
 }
 
 MMRESULT FakeWaveOut::waveOutReset(HWAVEOUT hwo) {
@@ -136,7 +167,7 @@ MMRESULT FakeWaveOut::waveOutClose(HWAVEOUT hwo) {
   } else {
     MessageTarget* target = device->target;
     open_.erase(hwo);
-    queue_.Post(target, MM_WOM_CLOSE, static_cast<uintptr_t>(hwo), 0);
+    notifier_.Closed(Addressee(target), hwo);
   }
   Calls.push_back(call);
   return call.result;

@@ -1,0 +1,73 @@
+#include "session/synthsession.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "audio/audiolog.h"
+#include "session/savelog.h"
+
+SynthSession::SynthSession(SessionView& view, const DeviceFactory& makeDevice, int traceWidth,
+                           int traceHeight, SaveCommand::Clock now)
+    : view_(view),
+      queue_(std::make_unique<MessageQueue>()),
+      synth_(std::make_unique<Synthesizer>()),
+      trace_(std::make_unique<TracePoints>(traceWidth, traceHeight)),
+      device_(makeDevice(*queue_)),
+      engine_(std::make_unique<PlaybackEngine>(*synth_, *device_, *queue_,
+                                               static_cast<PlaybackObserver&>(*this))),
+      save_(std::make_unique<SaveCommand>(*synth_, std::move(now))) {
+  Rebuild();
+}
+
+SynthSession::~SynthSession() {
+  FormDestroy();
+}
+
+void SynthSession::Rebuild() {
+  synth_->BuildSynthTab();
+  trace_->Compute(*synth_);
+  if (engine_->Playing) engine_->StopSound();
+}
+
+void SynthSession::TraceAreaResized(int width, int height) {
+  trace_->Refit(width, height);
+  trace_->Compute(*synth_);
+}
+
+void SynthSession::PlayBtnClick() {
+  engine_->PlayBtnClick();
+}
+
+void SynthSession::SaveBtnClick() {
+  if (engine_->Playing) engine_->StopSound();
+  const SaveDialogSettings settings;
+  const std::optional<std::string> chosen = view_.RunSaveDialog(settings);
+  if (!chosen) return;
+  const std::string path = settings.WithDefaultSuffix(*chosen);
+  if (const std::error_code error = save_->Save(path)) {
+    qCWarning(lcSave) << "could not save" << QString::fromStdString(path) << "-"
+                      << QString::fromStdString(error.message());
+    view_.ShowWarning({SessionView::Warning::Kind::kSave, MMSYSERR_NOERROR, path, error});
+  }
+}
+
+void SynthSession::FormClose() {
+  engine_->FormClose();
+}
+
+void SynthSession::FormDestroy() {
+  engine_->FormDestroy();
+}
+
+void SynthSession::PlayingChanged(bool playing) {
+  view_.ShowPlaying(playing);
+}
+
+void SynthSession::PlaybackFailed(Failure failure, MMRESULT result) {
+  const auto kind = failure == Failure::kOpen ? SessionView::Warning::Kind::kDeviceOpen
+                                              : SessionView::Warning::Kind::kPrepareHeader;
+  qCWarning(lcAudio) << (failure == Failure::kOpen ? "open failed" : "prepare failed")
+                     << "with device status" << result;
+  view_.ShowWarning({kind, result, {}, {}});
+}

@@ -1,0 +1,235 @@
+// The program's own wiring: what each user action does with the synthesizer, the playback and the
+// save, seen through a recording view. The playback's transitions are in tests/audio, driven
+// through the same session.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "session/savelog.h"
+#include "session/synthsession.h"
+#include "support/bytes.h"
+#include "support/logcapture.h"
+#include "support/sessionrig.h"
+#include "support/timezone.h"
+#include "support/tone.h"
+#include "support/wavlayout.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+using Kind = SessionView::Warning::Kind;
+
+const Tone kDefaultTone{256, {{1, 50}}};
+const Tone kHighTone{1280, {{1, 50}, {2, 30}, {-1, 70}}};  // 34 entries; 17200 = 505 × 34 + 30
+
+// 2024-05-06 12:00 in the zone the test sets, far from a change of date.
+const auto kNoon = Utc(2024, 5, 6, 12, 0, 0);
+
+struct SessionFixture : ::testing::Test {
+  TimeZone zone{"UTC0"};
+  SessionRig r{[] { return kNoon; }};
+
+  void StartStreaming() {
+    r.session.PlayBtnClick();
+    r.queue.DeliverPending();
+    ASSERT_EQ(r.device.HeldBy(r.engine.FWaveOut), 2u);
+  }
+};
+
+// --- A change of the tone ---
+
+TEST_F(SessionFixture, StartsWithTheDefaultTableAndItsTrace) {
+  EXPECT_EQ(r.synth.CycleCount, 172);
+  ASSERT_EQ(r.session.Trace().Points.size(), 256u);
+  // The trace area is 128 high: +0.5 on row 32, -0.5 on row 96.
+  EXPECT_EQ(r.session.Trace().Points[43].Y, 32);
+  EXPECT_EQ(r.session.Trace().Points[129].Y, 96);
+  EXPECT_TRUE(r.view.calls.empty());
+}
+
+TEST_F(SessionFixture, RebuildStopsARunningToneOnceTheTraceIsComplete) {
+  StartStreaming();
+  r.synth.Amp.Fill(0);
+  r.synth.Amp[-1] = 100;  // the arch: +0.5 at entry 86
+  r.synth.DelayFactor = 99;
+  std::vector<int> rowsWhenStopped;
+  r.view.onCall = [&](const std::string& call) {
+    if (call == "ShowPlaying") rowsWhenStopped.push_back(r.session.Trace().Points[86].Y);
+  };
+  r.session.Rebuild();
+  EXPECT_EQ(rowsWhenStopped, std::vector<int>{32});
+  EXPECT_FALSE(r.engine.Playing);
+  EXPECT_EQ(r.engine.FWaveOut, 0);
+  EXPECT_EQ(r.view.Caption(), RecordingView::Button::kStart);
+  // A rebuild leaves the phase where playback left it.
+  EXPECT_EQ(r.synth.DelayFactor, 99);
+}
+
+TEST_F(SessionFixture, TraceFollowsANewAreaSize) {
+  r.session.TraceAreaResized(384, 240);
+  ASSERT_EQ(r.session.Trace().Points.size(), 384u);
+  EXPECT_EQ(r.session.Trace().Points[43].Y, 60);
+  EXPECT_EQ(r.session.Trace().Points[383].X, 383);
+}
+
+// --- The save: order of the steps, and the cancel ---
+
+struct OrderCase {
+  const char* name;
+  bool playing;
+  bool confirm;
+  std::vector<std::string> calls;
+};
+
+class SaveOrder : public SessionFixture, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(SaveOrder, StopsBeforeTheDialogAndRendersOnlyOnceANameIsConfirmed) {
+  const OrderCase& c = GetParam();
+  Apply(r.synth, kHighTone);
+  if (c.playing) StartStreaming();
+  r.synth.DelayFactor = 5;
+  std::fill(r.synth.WaveBuf1.begin(), r.synth.WaveBuf1.end(), int16_t{0x1234});
+  const PAudio untouched = r.synth.WaveBuf1;
+  if (!c.confirm) r.view.answer.reset();
+  r.view.calls.clear();
+  bool playingDuringDialog = true;
+  bool deviceOpenDuringDialog = true;
+  r.view.onCall = [&](const std::string& call) {
+    if (call != "RunSaveDialog") return;
+    playingDuringDialog = r.engine.Playing;
+    deviceOpenDuringDialog = !r.device.OpenHandles().empty();
+  };
+
+  r.session.SaveBtnClick();
+
+  EXPECT_EQ(r.view.calls, c.calls);
+  EXPECT_FALSE(playingDuringDialog);
+  EXPECT_FALSE(deviceOpenDuringDialog);
+  ASSERT_EQ(r.view.dialogs.size(), 1u);
+  EXPECT_EQ(r.view.dialogs[0].defaultSuffix, "wav");
+  EXPECT_FALSE(r.view.dialogs[0].confirmOverwrite);
+  EXPECT_TRUE(r.view.warnings.empty());
+  if (c.confirm) {
+    EXPECT_EQ(r.synth.DelayFactor, 1);  // (5 + 17200) mod 34
+    EXPECT_EQ(r.synth.WaveBuf1, RenderBlocks(kHighTone, 5, 1));
+    EXPECT_EQ(ReadFile(r.folder.Path() / "tone.wav").size(), 34514u);
+  } else {
+    EXPECT_EQ(r.synth.DelayFactor, 5);
+    EXPECT_EQ(r.synth.WaveBuf1, untouched);
+    EXPECT_TRUE(r.folder.Snapshot().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, SaveOrder,
+    ::testing::Values(OrderCase{"IdleCancel", false, false, {"RunSaveDialog"}},
+                      OrderCase{"PlayingCancel", true, false, {"ShowPlaying", "RunSaveDialog"}},
+                      OrderCase{"IdleSave", false, true, {"RunSaveDialog"}},
+                      OrderCase{"PlayingSave", true, true, {"ShowPlaying", "RunSaveDialog"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// --- The name chosen, and a file already there ---
+
+struct NameCase {
+  const char* name;
+  const char* chosen;
+  std::optional<std::string> existing;  // a file of the written name before the save
+  unsigned existingMode;
+  const char* written;
+};
+
+class ChosenName : public SessionFixture, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ChosenName, WritesOneWholeFileAndNothingElse) {
+  const NameCase& c = GetParam();
+  Apply(r.synth, kDefaultTone);
+  const fs::path target = r.folder.Path() / c.written;
+  if (c.existing) {
+    WriteFile(target, *c.existing);
+    fs::permissions(target, fs::perms(c.existingMode));
+  }
+  r.view.answer = (r.folder.Path() / c.chosen).string();
+  r.session.SaveBtnClick();
+
+  const auto entries = r.folder.Snapshot();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries.begin()->first, c.written);
+  const std::vector<uint8_t> f = ReadFile(target);
+  ExpectWavLayout(f, "2024-05-06");
+  EXPECT_EQ(WavData(f), r.synth.WaveBuf1);
+  const mode_t umaskNow = ::umask(0);
+  ::umask(umaskNow);
+  const unsigned mode = c.existing ? c.existingMode : 0666 & ~umaskNow;
+  EXPECT_EQ(static_cast<unsigned>(fs::status(target).permissions()), mode);
+  EXPECT_TRUE(r.view.warnings.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ChosenName,
+    ::testing::Values(NameCase{"NewFile", "tone.wav", std::nullopt, 0, "tone.wav"},
+                      NameCase{"NoExtensionGetsWav", "tone", std::nullopt, 0, "tone.wav"},
+                      NameCase{"OtherExtensionKept", "tone.raw", std::nullopt, 0, "tone.raw"},
+                      // Replaced without a question, whole, keeping its permissions.
+                      NameCase{"LongerFileReplaced", "tone.wav", std::string(100000, 'x'), 0640,
+                               "tone.wav"},
+                      NameCase{"ShorterFileReplaced", "tone", "RIFF", 0600, "tone.wav"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// --- A save that fails ---
+
+TEST_F(SessionFixture, FailedSaveIsShownWithThePathAndTheReasonEveryTime) {
+  r.view.answer = (r.folder.Path() / "missing" / "tone").string();
+  const std::string written = (r.folder.Path() / "missing" / "tone.wav").string();
+  for (std::size_t click = 1; click <= 2; ++click) {
+    r.session.SaveBtnClick();
+    ASSERT_EQ(r.view.warnings.size(), click);
+    const SessionView::Warning& warning = r.view.warnings.back();
+    EXPECT_EQ(warning.kind, Kind::kSave);
+    EXPECT_EQ(warning.path, written);
+    EXPECT_EQ(warning.error.value(), ENOENT) << warning.error.message();
+  }
+  EXPECT_EQ(r.view.calls, (std::vector<std::string>{"RunSaveDialog", "ShowWarning", "RunSaveDialog",
+                                                    "ShowWarning"}));
+  EXPECT_TRUE(r.folder.Snapshot().empty());
+}
+
+TEST_F(SessionFixture, FailedSaveIsLoggedWhenAskedTo) {
+  if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
+    EXPECT_FALSE(lcSave().isWarningEnabled());  // off unless the user turns it on
+  }
+  LogCapture log(QStringLiteral("synthsound.save=true"));
+  r.view.answer = (r.folder.Path() / "missing" / "tone.wav").string();
+  r.session.SaveBtnClick();
+  const std::vector<QString> said = log.In("synthsound.save");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_TRUE(said[0].contains(QString::fromStdString(*r.view.answer))) << said[0].toStdString();
+  EXPECT_TRUE(said[0].contains(QString::fromStdString(std::generic_category().message(ENOENT))))
+      << said[0].toStdString();
+}
+
+// --- Closing ---
+
+TEST_F(SessionFixture, CloseStopsAndDestroyReleasesTheDeviceOnce) {
+  StartStreaming();
+  const HWAVEOUT handle = r.engine.FWaveOut;
+  r.session.FormClose();
+  EXPECT_FALSE(r.engine.Playing);
+  EXPECT_TRUE(r.engine.ShutOff);
+  EXPECT_FALSE(r.device.IsOpen(handle));
+  r.session.FormDestroy();
+  const std::size_t calls = r.device.Calls.size();
+  r.session.FormDestroy();
+  EXPECT_EQ(r.device.Calls.size(), calls);
+  EXPECT_EQ(r.engine.FWaveHdr1, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "support/sessionrig.h"
+
+#include <utility>
+
+SessionRig::SessionRig(SaveCommand::Clock now)
+    : session(
+          view,
+          [this](MessageQueue& notifications) {
+            auto fake = std::make_unique<FakeWaveOut>(notifications);
+            made_ = fake.get();
+            return std::unique_ptr<WaveOut>(std::move(fake));
+          },
+          256, 128, std::move(now)),
+      device(*made_),
+      synth(session.Synth()),
+      engine(session.Engine()),
+      queue(session.Queue()) {
+  device.AroundDelivery = [this](const FakeWaveOut::Delivery& delivery, bool after) {
+    if (!after) {
+      handling_.push_back(Handled{
+          delivery.msg, delivery.handle, delivery.lParam, State(), {}, delivery.firstCall, 0});
+      return;
+    }
+    Handled handled = handling_.back();
+    handling_.pop_back();
+    handled.after = State();
+    handled.endCall = delivery.endCall;
+    trace.push_back(handled);
+  };
+  view.deviceCalls = [this] { return device.Calls.size(); };
+  view.answer = (folder.Path() / "tone.wav").string();
+}
+
+EngineState SessionRig::State() const {
+  return EngineState{engine.Playing, engine.ShutOff, engine.Closed, engine.FWaveOut};
+}
+
+std::size_t SessionRig::CountHandled(uint32_t msg, std::size_t from) const {
+  std::size_t n = 0;
+  for (std::size_t i = from; i < trace.size(); ++i) n += trace[i].msg == msg ? 1 : 0;
+  return n;
+}
+
+void SessionRig::Save() {
+  session.SaveBtnClick();
+}
+
+uint64_t NextBlockHash(const Synthesizer& synth, int blocksAhead) {
+  Synthesizer copy = synth;
+  PAudio block(static_cast<std::size_t>(copy.MaxWaveBufSize));
+  for (int i = 0; i <= blocksAhead; ++i) copy.FillWaveBuf(block);
+  return FakeWaveOut::HashOf(reinterpret_cast<const char*>(block.data()), block.size() * 2);
+}

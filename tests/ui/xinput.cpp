@@ -1,0 +1,36 @@
+#include "xinput.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+Display* Of(void* display) {
+  return static_cast<Display*>(display);
+}
+}  // namespace
+
+XInput::XInput() : display_(XOpenDisplay(nullptr)) {}
+
+XInput::~XInput() {
+  if (display_) XCloseDisplay(Of(display_));
+}
+
+void XInput::Click(QPoint global) {
+  XTestFakeMotionEvent(Of(display_), -1, global.x(), global.y(), 0);
+  XTestFakeButtonEvent(Of(display_), 1, True, 0);
+  XTestFakeButtonEvent(Of(display_), 1, False, 0);
+  XSync(Of(display_), False);
+}
+
+void XInput::Space() {
+  const KeyCode code = XKeysymToKeycode(Of(display_), XK_space);
+  XTestFakeKeyEvent(Of(display_), code, True, 0);
+  XTestFakeKeyEvent(Of(display_), code, False, 0);
+  XSync(Of(display_), False);
+}
+
+void XInput::Focus(WId window) {
+  XSetInputFocus(Of(display_), static_cast<Window>(window), RevertToParent, CurrentTime);
+  XSync(Of(display_), False);
+}
