@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -19,22 +19,27 @@
 #include "audio/messagequeue.h"
 #include "audio/playbackengine.h"
 #include "audio/sdlwaveout.h"
+#include "support/eventloop.h"
 #include "support/soundcheck.h"
+#include "support/tone.h"
 #include "synth/synthesizer.h"
+
+using namespace testsupport;
 
 namespace {
 
 constexpr int kRate = 44100;
 
-struct NullView : PlaybackView {
-  void SetPlayCaption(const QString&) override {}
-  void ShowWarning(const QString& message) override {
-    std::fprintf(stderr, "warning: %s\n", message.toUtf8().constData());
+struct NullView : PlaybackObserver {
+  void PlayingChanged(bool) override {}
+  void PlaybackFailed(Failure failure, MMRESULT result) override {
+    std::fprintf(stderr, "playback failed (%d): device status %u\n", static_cast<int>(failure),
+                 result);
   }
 };
 
 Synthesizer DefaultTone() {
-  Synthesizer synth(256, 128);
+  Synthesizer synth;
   synth.BuildSynthTab();
   return synth;
 }
