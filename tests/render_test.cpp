@@ -13,7 +13,9 @@ struct RenderFixture : ::testing::Test {
   void Build(int freq, std::initializer_list<std::pair<int, int>> levels) {
     testsupport::Apply(s, {freq, std::vector<std::pair<int, int>>(levels)});
   }
-  std::vector<int> Head(const PAudio& buf, std::size_t n) { return {buf.begin(), buf.begin() + n}; }
+  std::vector<int> Head(const PAudio& buf, std::size_t n) {
+    return {buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n)};
+  }
 };
 
 TEST_F(RenderFixture, DefaultBlock) {
@@ -41,7 +43,8 @@ TEST_F(RenderFixture, BlockFromAnyPhaseIsTheTableReadInALoop) {
     s.FillWaveBuf(s.WaveBuf2);
     for (int n = 0; n < 17200; ++n) {
       const double entry = s.SynthTab[static_cast<std::size_t>((start + n) % 172)];
-      ASSERT_EQ(s.WaveBuf2[n], static_cast<int16_t>(static_cast<long double>(entry) * 32767.0f));
+      ASSERT_EQ(s.WaveBuf2[static_cast<std::size_t>(n)],
+                static_cast<int16_t>(static_cast<long double>(entry) * 32767.0f));
     }
     EXPECT_EQ(s.DelayFactor, start);
   }

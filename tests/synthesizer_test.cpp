@@ -57,7 +57,7 @@ TEST(BuildSynthTab, DefaultTable) {
   ExpectClose(-0.0182610115288294, s.SynthTab[171]);
   EXPECT_LT(std::fabs(s.SynthTab[86]), 1e-15);
   for (int i = 0; i < 172; ++i)
-    EXPECT_NEAR(0.5 * std::sin(2 * M_PI * i / 172), s.SynthTab[i], 1e-15);
+    EXPECT_NEAR(0.5 * std::sin(2 * M_PI * i / 172), s.SynthTab[static_cast<std::size_t>(i)], 1e-15);
 }
 
 TEST(BuildSynthTab, AllLevelsZeroLeavesTheTableZero) {
@@ -69,8 +69,8 @@ TEST(BuildSynthTab, AllLevelsZeroLeavesTheTableZero) {
 TEST(BuildSynthTab, HighestBaseFrequency) {
   Synthesizer s = Built({1280, {{1, 50}}});
   ASSERT_EQ(s.CycleCount, 34);
-  for (int i : {8, 9}) EXPECT_EQ(s.SynthTab[i], 0.5) << i;
-  for (int i : {25, 26}) EXPECT_EQ(s.SynthTab[i], -0.5) << i;
+  for (std::size_t i : {8u, 9u}) EXPECT_EQ(s.SynthTab[i], 0.5) << i;
+  for (std::size_t i : {25u, 26u}) EXPECT_EQ(s.SynthTab[i], -0.5) << i;
   ExpectClose(0.092268359463302, s.SynthTab[1]);
   // Entry 1 was 50 sin(w) before the division by the maximum 49.7867088147517.
   ExpectClose(49.7867088147517, 0.5 * 50 * std::sin(2 * M_PI / 34) / s.SynthTab[1]);
@@ -108,7 +108,7 @@ TEST(BuildSynthTab, OneAndAHalfTimesTerm) {
   EXPECT_EQ(s.SynthTab[86], -0.5);
   for (int i = 0; i < 172; ++i) {
     if (i != 86) {
-      EXPECT_LT(std::fabs(s.SynthTab[i]), 0.5) << i;
+      EXPECT_LT(std::fabs(s.SynthTab[static_cast<std::size_t>(i)]), 0.5) << i;
     }
   }
   ExpectClose(0.0273839021143218, s.SynthTab[1]);

@@ -60,9 +60,10 @@ TEST(TracePoints, RowsOfTheWorkedExamples) {
   for (const RowCase& c : cases) {
     const TracePoints s = TraceOf({c.freq, c.levels});
     for (auto [column, row] : c.columnRows) {
-      EXPECT_EQ(s.Points[column].Y, row) << c.freq << " Hz, column " << column;
+      EXPECT_EQ(s.Points[static_cast<std::size_t>(column)].Y, row)
+          << c.freq << " Hz, column " << column;
     }
-    for (int x = 0; x < 256; ++x) ASSERT_EQ(s.Points[x].X, x);
+    for (int x = 0; x < 256; ++x) ASSERT_EQ(s.Points[static_cast<std::size_t>(x)].X, x);
   }
 }
 

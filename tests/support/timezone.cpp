@@ -8,8 +8,8 @@ namespace testsupport {
 std::chrono::system_clock::time_point Utc(int year, unsigned month, unsigned day, int hour,
                                           int minute, int second) {
   using namespace std::chrono;
-  return sys_days{std::chrono::year{year} / month / day} + hours{hour} + minutes{minute} +
-         seconds{second};
+  return sys_days{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}} +
+         hours{hour} + minutes{minute} + seconds{second};
 }
 
 TimeZone::TimeZone(const char* tz) {
