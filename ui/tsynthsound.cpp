@@ -334,9 +334,14 @@ std::optional<std::string> TSynthSound::RunSaveDialog(const SaveDialogSettings& 
   SaveDialog1->setNameFilter(UserTexts::SaveFilter());
   SaveDialog1->setDefaultSuffix(QString::fromStdString(settings.defaultSuffix));
   SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, !settings.confirmOverwrite);
-  if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) {
-    return std::nullopt;
-  }
+  const bool accepted =
+      SaveDialog1->exec() == QDialog::Accepted && !SaveDialog1->selectedFiles().isEmpty();
+  const QString chosen = accepted ? SaveDialog1->selectedFiles().constFirst() : QString();
+  // Gone once closed: a file dialog keeps watching its folder, which would wake the idle program
+  // whenever something there changes. Qt remembers the folder for the next one.
+  SaveDialog1->deleteLater();
+  SaveDialog1 = nullptr;
+  if (!accepted) return std::nullopt;
   // A platform dialog may leave the default suffix to the program.
-  return settings.WithDefaultSuffix(SaveDialog1->selectedFiles().constFirst().toStdString());
+  return settings.WithDefaultSuffix(chosen.toStdString());
 }
