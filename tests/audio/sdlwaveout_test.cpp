@@ -295,10 +295,8 @@ TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
   EXPECT_GT(match.toneSamples, 44100u);
 }
 
-// With no driver chosen, the program asks SDL for PulseAudio first, which PipeWire serves too,
-// rather than leaving the choice to SDL's own order.
-TEST_F(SdlPulse, WithNoDriverChosenOpensThroughPulseAudio) {
-  const ScopedEnv unchosen("SDL_AUDIODRIVER", nullptr);
+// Opens the device as the program does and checks which of SDL's drivers it went through.
+void ExpectOpenThrough(const char* driver) {
   MessageQueue queue;
   SdlWaveOut device(queue);
   Recorder target;
@@ -306,8 +304,15 @@ TEST_F(SdlPulse, WithNoDriverChosenOpensThroughPulseAudio) {
   HWAVEOUT handle = 0;
   ASSERT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
   ASSERT_NE(SDL_GetCurrentAudioDriver(), nullptr);
-  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "pulseaudio");
+  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), driver);
   EXPECT_EQ(device.waveOutClose(handle), 0u);
+}
+
+// With no driver chosen, the program asks SDL for PulseAudio first, which PipeWire serves too,
+// rather than leaving the choice to SDL's own order.
+TEST_F(SdlPulse, WithNoDriverChosenOpensThroughPulseAudio) {
+  const ScopedEnv unchosen("SDL_AUDIODRIVER", nullptr);
+  ExpectOpenThrough("pulseaudio");
 }
 
 // Without a PulseAudio service, PipeWire's own driver comes next, before ALSA (which SDL 2.26
@@ -319,15 +324,7 @@ TEST_F(SdlPulse, WithNoDriverChosenAndNoPulseAudioServiceOpensThroughPipeWire) {
   const ScopedEnv unchosen("SDL_AUDIODRIVER", nullptr);
   const QByteArray nowhere = "unix:" + dir_.filePath(QStringLiteral("none")).toLocal8Bit();
   const ScopedEnv noPulseAudio("PULSE_SERVER", nowhere.constData());
-  MessageQueue queue;
-  SdlWaveOut device(queue);
-  Recorder target;
-  const tWAVEFORMATEX format = Format();
-  HWAVEOUT handle = 0;
-  ASSERT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
-  ASSERT_NE(SDL_GetCurrentAudioDriver(), nullptr);
-  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "pipewire");
-  EXPECT_EQ(device.waveOutClose(handle), 0u);
+  ExpectOpenThrough("pipewire");
 }
 
 bool ProcessGone(pid_t pid) {
