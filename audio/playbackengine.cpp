@@ -13,6 +13,8 @@ PlaybackEngine::PlaybackEngine(Synthesizer& synth, WaveOut& device, MessageQueue
       header2_(std::make_unique<wavehdr_tag>()) {
   FWaveHdr1 = header1_.get();
   FWaveHdr2 = header2_.get();
+  progressTimer_.setInterval(kProgressCheck);
+  QObject::connect(&progressTimer_, &QTimer::timeout, &progressTimer_, [this] { CheckProgress(); });
 }
 
 PlaybackEngine::~PlaybackEngine() {
@@ -49,6 +51,7 @@ void PlaybackEngine::StartSound() {
 
 void PlaybackEngine::StopSound() {
   if (!Playing) return;
+  progressTimer_.stop();
   observer_.PlayingChanged(false);
   device_.waveOutReset(FWaveOut);
   // Set after the reset: the notifications it causes are handled only in the wait below.
@@ -92,7 +95,25 @@ void PlaybackEngine::QueueWaveBuf(PWaveHdr header) {
   if (buffer == nullptr) return;
   // The block is complete before the device receives it.
   synth_.FillWaveBuf(*buffer);
-  device_.waveOutWrite(FWaveOut, header, kWaveHdrSize);
+  const MMRESULT written = device_.waveOutWrite(FWaveOut, header, kWaveHdrSize);
+  // A header that failed to prepare is refused as unprepared and the tone plays on the other
+  // one. Any other refusal means the device is failing (gone, or full of blocks it no longer
+  // plays): playing on would soon be silence under a Stop button.
+  if (written != MMSYSERR_NOERROR && written != WAVERR_UNPREPARED) {
+    Fail(PlaybackObserver::Failure::kLost, written);
+  }
+}
+
+void PlaybackEngine::CheckProgress() {
+  if (!Playing || ShutOff || !progressTimer_.isActive()) return;
+  if (++checksWithoutProgress_ < kStallChecks) return;
+  Fail(PlaybackObserver::Failure::kStalled, MMSYSERR_NOERROR);
+}
+
+void PlaybackEngine::Fail(PlaybackObserver::Failure failure, MMRESULT result) {
+  if (!Playing || ShutOff) return;
+  StopSound();
+  observer_.PlaybackFailed(failure, result);
 }
 
 void PlaybackEngine::MMWomOpen(TMessage& /*message*/) {
@@ -108,8 +129,14 @@ void PlaybackEngine::MMWomOpen(TMessage& /*message*/) {
   }
   Playing = true;
   QueueWaveBuf(FWaveHdr1);
+  if (!Playing) return;  // the device failed on the first block
   device_.waveOutPrepareHeader(FWaveOut, FWaveHdr2, kWaveHdrSize);
   QueueWaveBuf(FWaveHdr2);
+  // Blocks are out: from now on they must keep coming back.
+  if (Playing && !ShutOff) {
+    checksWithoutProgress_ = 0;
+    progressTimer_.start();
+  }
 }
 
 void PlaybackEngine::MMWomDone(TMessage& message) {
@@ -119,6 +146,7 @@ void PlaybackEngine::MMWomDone(TMessage& message) {
     device_.waveOutClose(FWaveOut);
     return;
   }
+  checksWithoutProgress_ = 0;
   QueueWaveBuf(reinterpret_cast<PWaveHdr>(message.LParam));
 }
 
@@ -158,6 +186,7 @@ void PlaybackEngine::FormClose() {
 
 void PlaybackEngine::FormDestroy() {
   if (destroyed_) return;
+  progressTimer_.stop();
   device_.waveOutReset(FWaveOut);
   device_.waveOutClose(FWaveOut);
   header1_.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <chrono>
 #include <memory>
 
@@ -32,6 +33,15 @@ class PlaybackEngine : public MessageTarget {
   void FormClose();
   void FormDestroy();
 
+  // While playing (from the open notification on), the engine looks this often whether the device
+  // still gives blocks back; after kStallChecks looks in a row with none, it stops as a Stop does
+  // and reports the device stalled. A block lasts 390 ms, so a working device gives one back
+  // between any four looks; missed looks (a busy GUI thread) are not made up later, so a late
+  // thread does not count as a stall.
+  void CheckProgress();
+  static constexpr std::chrono::milliseconds kProgressCheck{200};
+  static constexpr int kStallChecks = 4;
+
   // How long a stop waits for the device before closing it itself; at most one second.
   void SetStopBound(std::chrono::milliseconds bound);
   std::chrono::milliseconds StopBound() const { return stopBound_; }
@@ -54,6 +64,12 @@ class PlaybackEngine : public MessageTarget {
   std::chrono::milliseconds stopBound_ = kMaxStopBound;
   bool destroyed_ = false;
 
+  // Looks without a block given back, since the last one came back or playback began.
+  int checksWithoutProgress_ = 0;
+  QTimer progressTimer_;
+
   PAudio* BufferOf(PWaveHdr header);
   void CloseAbandoned();
+  // The device failed while playing: stop as a Stop does, then report it.
+  void Fail(PlaybackObserver::Failure failure, MMRESULT result);
 };

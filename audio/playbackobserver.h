@@ -9,6 +9,8 @@ class PlaybackObserver {
   enum class Failure {
     kOpen,           // the device could not be opened: nothing plays
     kPrepareHeader,  // the first header could not be prepared: the tone plays on one header
+    kLost,           // a block was refused while playing (the device is gone): playback stopped
+    kStalled,        // the device stopped giving blocks back while playing: playback stopped
   };
 
   virtual ~PlaybackObserver() = default;

@@ -16,10 +16,12 @@ class SessionView {
     enum class Kind {
       kDeviceOpen,     // the sound device could not be opened
       kPrepareHeader,  // the device refused to prepare the first header
+      kDeviceLost,     // playback stopped: the device refused a block (it is gone)
+      kDeviceStalled,  // playback stopped: the device stopped giving blocks back
       kSave,           // the file could not be written
     };
     Kind kind;
-    MMRESULT deviceResult = MMSYSERR_NOERROR;  // kDeviceOpen, kPrepareHeader
+    MMRESULT deviceResult = MMSYSERR_NOERROR;  // the device kinds: the device's status code
     std::string path;                          // kSave: the file's path, UTF-8
     std::error_code error;                     // kSave: the system's reason
   };

@@ -65,9 +65,25 @@ void SynthSession::PlayingChanged(bool playing) {
 }
 
 void SynthSession::PlaybackFailed(Failure failure, MMRESULT result) {
-  const auto kind = failure == Failure::kOpen ? SessionView::Warning::Kind::kDeviceOpen
-                                              : SessionView::Warning::Kind::kPrepareHeader;
-  qCWarning(lcAudio) << (failure == Failure::kOpen ? "open failed" : "prepare failed")
-                     << "with device status" << result;
+  using Kind = SessionView::Warning::Kind;
+  Kind kind = Kind::kDeviceOpen;
+  const char* what = "open failed";
+  switch (failure) {
+    case Failure::kOpen:
+      break;
+    case Failure::kPrepareHeader:
+      kind = Kind::kPrepareHeader;
+      what = "prepare failed";
+      break;
+    case Failure::kLost:
+      kind = Kind::kDeviceLost;
+      what = "playback stopped: a block was refused";
+      break;
+    case Failure::kStalled:
+      kind = Kind::kDeviceStalled;
+      what = "playback stopped: the device gave no block back";
+      break;
+  }
+  qCWarning(lcAudio) << what << "with device status" << result;
   view_.ShowWarning({kind, result, {}, {}});
 }

@@ -14,6 +14,18 @@ QString UserTexts::Warning(const SessionView::Warning& warning) {
       return tr("ウエーブフォームオーディオが開けません");
     case SessionView::Warning::Kind::kPrepareHeader:
       return tr("Error: WaveOutPrepareHeader");
+    case SessionView::Warning::Kind::kDeviceLost:
+      if (warning.deviceResult == MMSYSERR_NODRIVER) {
+        return tr(
+            "再生中にウエーブフォームオーディオが止まりました。\n"
+            "サウンドデバイスとの接続が切れました。");
+      }
+      return tr("再生中にウエーブフォームオーディオが止まりました。\nError: WaveOutWrite (%1)")
+          .arg(warning.deviceResult);
+    case SessionView::Warning::Kind::kDeviceStalled:
+      return tr(
+          "再生中にウエーブフォームオーディオが止まりました。\n"
+          "サウンドデバイスが応答しません。");
     case SessionView::Warning::Kind::kSave:
       // One multi-argument arg(): a "%1" inside the path stays as it is.
       return tr("音のファイルを保存できませんでした。\n%1\n%2")

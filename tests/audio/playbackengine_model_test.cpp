@@ -14,6 +14,7 @@
 namespace {
 
 using Op = FakeWaveOut::Op;
+using Kind = SessionView::Warning::Kind;
 
 constexpr uint64_t kGeneratorStart = 0x2bd1'7a3c'5e90'4f11ull;
 constexpr int kSequences = 2000;
@@ -32,6 +33,8 @@ enum class Action {
   ToggleFailOpen,
   SetFailPrepare,
   GivenUpDeviceWakes,
+  DeviceLost,
+  ProgressCheck,
 };
 
 const char* NameOf(Action action) {
@@ -60,6 +63,10 @@ const char* NameOf(Action action) {
       return "failprepare";
     case Action::GivenUpDeviceWakes:
       return "stale";
+    case Action::DeviceLost:
+      return "lost";
+    case Action::ProgressCheck:
+      return "check";
   }
   return "?";
 }
@@ -70,6 +77,7 @@ const std::pair<Action, int> kWeights[] = {
     {Action::CloseWindow, 1},    {Action::Deliver, 4},           {Action::DevicePlaysOne, 6},
     {Action::DevicePlaysTwo, 2}, {Action::ToggleKeepHeaders, 1}, {Action::ToggleRefuseWrites, 1},
     {Action::ToggleFailOpen, 1}, {Action::SetFailPrepare, 1},    {Action::GivenUpDeviceWakes, 1},
+    {Action::DeviceLost, 1},     {Action::ProgressCheck, 3},
 };
 
 class Model {
@@ -148,8 +156,16 @@ class Model {
           }
         }
         break;
+      case Action::DeviceLost:
+        rig_.device.Lose();
+        break;
+      case Action::ProgressCheck:
+        if (rig_.engine.Playing && !rig_.engine.ShutOff && blocksOut_) ++checksWithoutDone_;
+        rig_.engine.CheckProgress();
+        break;
     }
     Track();
+    CheckFailures();
     CheckInvariants();
     return true;
   }
@@ -159,6 +175,7 @@ class Model {
   void UserInput() {
     rig_.queue.DeliverPending();
     Track();
+    CheckFailures();
   }
 
   // Runs an action that stops a running playback (and, for a click when idle, starts one),
@@ -227,13 +244,51 @@ class Model {
                   FakeWaveOut::HashOf(reinterpret_cast<const char*>(block.data()), 34400))
             << "written block does not continue the tone";
         if (call.result == MMSYSERR_NOERROR) ++circulation_[call.handle];
+        if (call.result != MMSYSERR_NOERROR && call.result != WAVERR_UNPREPARED) {
+          refusedWrite_ = true;
+        }
       }
     }
     for (; trace_ < rig_.trace.size(); ++trace_) {
       const SessionRig::Handled& handled = rig_.trace[trace_];
       if (handled.msg == MM_WOM_DONE) --circulation_[handled.handle];
+      if (handled.msg == MM_WOM_DONE && handled.before.playing && !handled.before.shutOff) {
+        checksWithoutDone_ = 0;
+      }
+      if (handled.msg == MM_WOM_OPEN && handled.handle == handled.before.waveOut &&
+          handled.after.playing && !handled.after.shutOff) {
+        // The engine watches for blocks coming back from its open notification on.
+        checksWithoutDone_ = 0;
+        blocksOut_ = true;
+      }
       if (handled.msg == MM_WOM_OPEN) headersSetUp_ = true;
     }
+  }
+
+  // A failure found while playing ends as a stop ends, and only for its cause: a block the
+  // device refused, or the last of kStallChecks looks in a row without a block back.
+  void CheckFailures() {
+    for (std::size_t i = warningsSeen_; i < rig_.view.warnings.size(); ++i) {
+      const auto kind = rig_.view.warnings[i].kind;
+      if (kind != Kind::kDeviceLost && kind != Kind::kDeviceStalled) continue;
+      EXPECT_FALSE(rig_.engine.Playing);
+      EXPECT_TRUE(rig_.engine.ShutOff);
+      EXPECT_TRUE(rig_.engine.Closed);
+      EXPECT_EQ(rig_.engine.FWaveOut, 0);
+      EXPECT_EQ(rig_.view.Caption(), RecordingView::Button::kStart);
+      if (kind == Kind::kDeviceStalled) {
+        EXPECT_EQ(checksWithoutDone_, PlaybackEngine::kStallChecks);
+      } else {
+        EXPECT_TRUE(refusedWrite_) << "reported lost without a refused block";
+        EXPECT_NE(rig_.view.warnings[i].deviceResult, MMSYSERR_NOERROR);
+      }
+    }
+    warningsSeen_ = rig_.view.warnings.size();
+    if (!rig_.engine.Playing) {
+      checksWithoutDone_ = 0;
+      blocksOut_ = false;
+    }
+    refusedWrite_ = false;
   }
 
   void ExpectNextBlock(const PAudio& actual, const char* what) {
@@ -282,6 +337,10 @@ class Model {
   HWAVEOUT lastOpened_ = 0;
   bool headersSetUp_ = false;
   std::map<HWAVEOUT, int> circulation_;
+  int checksWithoutDone_ = 0;
+  bool refusedWrite_ = false;
+  bool blocksOut_ = false;
+  std::size_t warningsSeen_ = 0;
 };
 
 TEST(PlaybackEngineModel, RandomSequencesKeepTheInvariants) {

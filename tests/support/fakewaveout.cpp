@@ -127,7 +127,7 @@ MMRESULT FakeWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size)
     call.result = WAVERR_STILLPLAYING;
   } else if (header->lpData == nullptr || header->dwBufferLength % 2 != 0) {
     call.result = MMSYSERR_INVALPARAM;
-  } else if (RefuseWrites) {
+  } else if (RefuseWrites || device->lost) {
     call.result = MMSYSERR_NODRIVER;
   } else {
     header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
@@ -191,6 +191,15 @@ bool FakeWaveOut::ReturnHeld(HWAVEOUT handle) {
     device->queue.pop_front();
     GiveBack(handle, *device, header);
   }
+  return true;
+}
+
+bool FakeWaveOut::Lose() {
+  const HWAVEOUT handle = Current();
+  Device* device = Find(handle);
+  if (device == nullptr) return false;
+  device->lost = true;
+  ReturnHeld(handle);
   return true;
 }
 

@@ -62,6 +62,10 @@ class FakeWaveOut : public WaveOut {
   // A device that stopped answering wakes up: it gives back every header it still holds, each
   // with a done notification, as a late device would.
   bool ReturnHeld(HWAVEOUT handle);
+  // The newest open device is lost mid-stream (its sound server went away): it gives back every
+  // header it holds, each with a done notification, and refuses every later write with
+  // MMSYSERR_NODRIVER; reset and close still work. False when no device is open.
+  bool Lose();
 
   bool IsOpen(HWAVEOUT handle) const;
   std::size_t HeldBy(HWAVEOUT handle) const;
@@ -104,6 +108,7 @@ class FakeWaveOut : public WaveOut {
     MessageTarget* target = nullptr;
     std::deque<PWaveHdr> queue;
     int prepares = 0;
+    bool lost = false;
   };
   Device* Find(HWAVEOUT handle);
   const Device* Find(HWAVEOUT handle) const;
