@@ -106,7 +106,7 @@ void PlaybackEngine::QueueWaveBuf(PWaveHdr header) {
 
 void PlaybackEngine::CheckProgress() {
   if (!Playing || ShutOff || !progressTimer_.isActive()) return;
-  if (++checksWithoutProgress_ < kStallChecks) return;
+  if (++checksWithoutProgress_ < (blockCameBack_ ? kStallChecks : kFirstBlockChecks)) return;
   Fail(PlaybackObserver::Failure::kStalled, MMSYSERR_NOERROR);
 }
 
@@ -135,6 +135,7 @@ void PlaybackEngine::MMWomOpen(TMessage& /*message*/) {
   // Blocks are out: from now on they must keep coming back.
   if (Playing && !ShutOff) {
     checksWithoutProgress_ = 0;
+    blockCameBack_ = false;
     progressTimer_.start();
   }
 }
@@ -147,6 +148,7 @@ void PlaybackEngine::MMWomDone(TMessage& message) {
     return;
   }
   checksWithoutProgress_ = 0;
+  blockCameBack_ = true;
   QueueWaveBuf(reinterpret_cast<PWaveHdr>(message.LParam));
 }
 

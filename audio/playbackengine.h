@@ -33,14 +33,16 @@ class PlaybackEngine : public MessageTarget {
   void FormClose();
   void FormDestroy();
 
-  // While playing (from the open notification on), the engine looks this often whether the device
-  // still gives blocks back; after kStallChecks looks in a row with none, it stops as a Stop does
-  // and reports the device stalled. A block lasts 390 ms, so a working device gives one back
-  // between any four looks; missed looks (a busy GUI thread) are not made up later, so a late
-  // thread does not count as a stall.
+  // While playing (from the open notification on), the engine looks this often whether the
+  // device still gives blocks back; after kStallChecks looks in a row with none, it stops as a
+  // Stop does and reports the device stalled. A block lasts 390 ms, so a working device gives one
+  // back between any four looks. The first block takes longer (the sound server's buffer fills
+  // first: over a second was seen), so until it is back the limit is kFirstBlockChecks. Missed
+  // looks (a busy GUI thread) are not made up later, so a late thread does not count as a stall.
   void CheckProgress();
   static constexpr std::chrono::milliseconds kProgressCheck{200};
   static constexpr int kStallChecks = 4;
+  static constexpr int kFirstBlockChecks = 15;
 
   // How long a stop waits for the device before closing it itself; at most one second.
   void SetStopBound(std::chrono::milliseconds bound);
@@ -66,6 +68,7 @@ class PlaybackEngine : public MessageTarget {
 
   // Looks without a block given back, since the last one came back or playback began.
   int checksWithoutProgress_ = 0;
+  bool blockCameBack_ = false;
   QTimer progressTimer_;
 
   PAudio* BufferOf(PWaveHdr header);

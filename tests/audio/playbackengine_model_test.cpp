@@ -254,19 +254,22 @@ class Model {
       if (handled.msg == MM_WOM_DONE) --circulation_[handled.handle];
       if (handled.msg == MM_WOM_DONE && handled.before.playing && !handled.before.shutOff) {
         checksWithoutDone_ = 0;
+        blockBack_ = true;
       }
       if (handled.msg == MM_WOM_OPEN && handled.handle == handled.before.waveOut &&
           handled.after.playing && !handled.after.shutOff) {
         // The engine watches for blocks coming back from its open notification on.
         checksWithoutDone_ = 0;
         blocksOut_ = true;
+        blockBack_ = false;
       }
       if (handled.msg == MM_WOM_OPEN) headersSetUp_ = true;
     }
   }
 
   // A failure found while playing ends as a stop ends, and only for its cause: a block the
-  // device refused, or the last of kStallChecks looks in a row without a block back.
+  // device refused, or the last of kStallChecks looks in a row without a block back
+  // (kFirstBlockChecks before the first one came back).
   void CheckFailures() {
     for (std::size_t i = warningsSeen_; i < rig_.view.warnings.size(); ++i) {
       const auto kind = rig_.view.warnings[i].kind;
@@ -277,7 +280,8 @@ class Model {
       EXPECT_EQ(rig_.engine.FWaveOut, 0);
       EXPECT_EQ(rig_.view.Caption(), RecordingView::Button::kStart);
       if (kind == Kind::kDeviceStalled) {
-        EXPECT_EQ(checksWithoutDone_, PlaybackEngine::kStallChecks);
+        EXPECT_EQ(checksWithoutDone_,
+                  blockBack_ ? PlaybackEngine::kStallChecks : PlaybackEngine::kFirstBlockChecks);
       } else {
         EXPECT_TRUE(refusedWrite_) << "reported lost without a refused block";
         EXPECT_NE(rig_.view.warnings[i].deviceResult, MMSYSERR_NOERROR);
@@ -340,6 +344,7 @@ class Model {
   int checksWithoutDone_ = 0;
   bool refusedWrite_ = false;
   bool blocksOut_ = false;
+  bool blockBack_ = false;
   std::size_t warningsSeen_ = 0;
 };
 

@@ -572,10 +572,24 @@ TEST(PlaybackEngineProgress, BlocksComingBackKeepItPlaying) {
   EXPECT_TRUE(r.view.warnings.empty());
 }
 
+TEST(PlaybackEngineProgress, TheFirstBlockMayTakeLonger) {
+  SessionRig r;
+  r.engine.SetStopBound(std::chrono::milliseconds(20));
+  Streaming(r);
+  r.device.KeepHeaders = true;  // nothing has come back yet
+  CheckProgressTimes(r, PlaybackEngine::kFirstBlockChecks - 1);
+  EXPECT_TRUE(r.engine.Playing);
+  EXPECT_TRUE(r.view.warnings.empty());
+  r.engine.CheckProgress();
+  EXPECT_FALSE(r.engine.Playing);
+  EXPECT_EQ(r.view.WarningKinds(), Kinds{Kind::kDeviceStalled});
+}
+
 TEST(PlaybackEngineProgress, TheEventLoopStopsAStalledDeviceOnItsOwn) {
   SessionRig r;
   r.engine.SetStopBound(std::chrono::milliseconds(20));
   Streaming(r);
+  PlayBlocks(r, 1);
   r.device.KeepHeaders = true;
   testsupport::RunEventLoop(10'000, [&r] { return !r.engine.Playing; });
   EXPECT_FALSE(r.engine.Playing);
