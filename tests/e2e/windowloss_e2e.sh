@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The real program, playing into the null sink of tests/support/with-pulse, when its window goes
-# away under it:
+# The real program, playing into the null sink of tests/support/with-pulse, when its window or its
+# display goes away under it:
 #  1. another X client destroys the window (XDestroyWindow, as xdotool windowclose does): the
-#     program ends as on a close, with status 0, and leaves no stream on the sink.
+#     program ends as on a close, with status 0, and leaves no stream on the sink;
+#  2. the X server dies: the program ends by itself and not by a signal (a write to the dead
+#     connection must not raise SIGPIPE), says on standard error that the X connection broke, and
+#     leaves no stream on the sink.
 # Each run has an X server of its own. Waits have deadlines; no duration is asserted.
 # Usage (under with-pulse): windowloss_e2e.sh PROGRAM XDRIVE
 set -euo pipefail
@@ -94,4 +97,24 @@ wait_for_exit "its window was destroyed"
 [[ $status -eq 0 ]] || fail "the program exited with $status after its window was destroyed"
 expect_no_stream "its window was destroyed"
 echo "window destroyed: exit status 0, no stream left"
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null || true
+
+# 2. The X server dies while the tone plays.
+start_xvfb
+start_program
+start_tone
+# A write to the dead connection can come before the read that notices it, and SIGPIPE would kill
+# the program before Qt could report anything; no run can force that order, so the disposition is
+# checked.
+ignored=$(awk '/^SigIgn:/ {print $2}' "/proc/$app/status")
+(((16#$ignored >> 12) & 1)) || fail "the program does not ignore SIGPIPE (SigIgn $ignored)"
+kill -KILL "$xvfb"
+wait "$xvfb" 2>/dev/null || true
+wait_for_exit "the X server died"
+((status < 128)) || fail "the program was ended by signal $((status - 128)) when the X server died"
+grep -qiE "X11 connection|X server|display" "$work/program.log" ||
+  fail "the program did not say that the X connection broke"
+expect_no_stream "the X server died"
+echo "X server gone: exit status $status, reported: $(grep -iE "X11 connection|X server|display" "$work/program.log" | head -n 1)"
 echo "window loss run passed"
