@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 
 #include "audio/sdlwaveout.h"
@@ -9,6 +10,11 @@
 #include "ui/tsynthsound.h"
 
 int main(int argc, char** argv) {
+  // A write to a connection whose other end is gone (a dead X server's) fails with EPIPE instead
+  // of killing the program unannounced. Qt's X11 plugin then prints "The X11 connection broke
+  // (error 1). Did the X11 server die?" and calls exit(1) from inside its event processing, so
+  // the tone cannot be stopped first; the sound server drops the stream as the process ends.
+  std::signal(SIGPIPE, SIG_IGN);
   // Before Qt: it would take its own switches, and abort without a display.
   if (const auto status = CommandLine::Handle(argc, argv, stdout, stderr)) return *status;
   if (const auto problem = DisplayCheck::Problem()) {

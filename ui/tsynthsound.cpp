@@ -15,6 +15,7 @@
 #include "ui/tpanel.h"
 #include "ui/ttrackbar.h"
 #include "ui/usertexts.h"
+#include "ui/windowlossfilter.h"
 
 namespace {
 
@@ -220,6 +221,8 @@ void TSynthSound::ConnectHandlers() {
   connect(PlayBtn, &QPushButton::clicked, this, &TSynthSound::PlayBtnClick);
   connect(SaveBtn, &QPushButton::clicked, this, &TSynthSound::SaveBtnClick);
   connect(CloseBtn, &QPushButton::clicked, this, &TSynthSound::CloseBtnClick);
+  windowLoss_ = std::make_unique<WindowLossFilter>(this);
+  connect(windowLoss_.get(), &WindowLossFilter::Lost, this, &TSynthSound::WindowLost);
 }
 
 void TSynthSound::FormCreate() {
@@ -309,6 +312,12 @@ void TSynthSound::SaveBtnClick() {
 }
 
 void TSynthSound::CloseBtnClick() {
+  close();
+}
+
+void TSynthSound::WindowLost() {
+  // Another client destroyed the window: without it the program would run on unseen (and
+  // playing), so it ends as when the window is closed.
   close();
 }
 

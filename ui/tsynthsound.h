@@ -14,6 +14,7 @@ class QPushButton;
 class TPaintBox;
 class TPanel;
 class TTrackBar;
+class WindowLossFilter;
 
 // The main window: the layout and the handlers of its controls, and the view of the program's
 // session (SynthSession), which it owns and which does the work.
@@ -64,9 +65,11 @@ class TSynthSound : public QWidget, public SessionView {
   void PlayBtnClick();
   void SaveBtnClick();
   void CloseBtnClick();
+  void WindowLost();
 
   DeviceFactory makeDevice_;
   std::unique_ptr<SynthSession> session_;
+  std::unique_ptr<WindowLossFilter> windowLoss_;
 
   TPanel* Panel1 = nullptr;
   TPanel* Panel2 = nullptr;

@@ -3,6 +3,8 @@
 //                                  client area in root coordinates
 //   xdrive focus TITLE             give the keyboard focus to that window
 //   xdrive delete TITLE            ask that window to close, as a title bar's close button does
+//   xdrive destroy TITLE           destroy that window from this client (XDestroyWindow), as
+//                                  xdotool windowclose or a crashing window manager may
 //   xdrive click X Y               move the pointer there and click the left button
 //   xdrive key KEYSYM [MOD...]     press and release a key, holding modifiers (Alt, Shift, Control)
 //   xdrive type TEXT               type ASCII text
@@ -91,7 +93,8 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   const Window root = DefaultRootWindow(display);
   int status = 0;
-  if ((command == "wait" || command == "focus" || command == "delete") && argc >= 3) {
+  if ((command == "wait" || command == "focus" || command == "delete" || command == "destroy") &&
+      argc >= 3) {
     const int seconds = argc >= 4 ? std::atoi(argv[3]) : 20;
     Window window = 0;
     for (int tries = 0; tries < seconds * 20 && !window; ++tries) {
@@ -110,6 +113,9 @@ int main(int argc, char** argv) {
       event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
       event.xclient.data.l[1] = CurrentTime;
       XSendEvent(display, window, False, NoEventMask, &event);
+      XSync(display, False);
+    } else if (command == "destroy") {
+      XDestroyWindow(display, window);
       XSync(display, False);
     } else if (command == "focus") {
       XRaiseWindow(display, window);

@@ -34,3 +34,17 @@ void XInput::Focus(WId window) {
   XSetInputFocus(Of(display_), static_cast<Window>(window), RevertToParent, CurrentTime);
   XSync(Of(display_), False);
 }
+
+void XInput::Destroy(WId window) {
+  XDestroyWindow(Of(display_), static_cast<Window>(window));
+  XSync(Of(display_), False);
+}
+
+void XInput::SendDestroyNotify(WId window) {
+  XEvent event{};
+  event.xdestroywindow.type = DestroyNotify;
+  event.xdestroywindow.event = static_cast<Window>(window);
+  event.xdestroywindow.window = static_cast<Window>(window);
+  XSendEvent(Of(display_), static_cast<Window>(window), False, StructureNotifyMask, &event);
+  XSync(Of(display_), False);
+}
