@@ -41,22 +41,30 @@ class SdlWaveOut::Device {
     uint32_t position;
   };
 
-  // Shared with the audio callback and touched only under SDL's device lock, which SDL holds
-  // around every callback.
-  std::array<Queued, kMaxHeaders> ring{};
-  std::size_t first = 0;
-  std::size_t count = 0;
-  bool running = false;  // from the first write until a reset: silence now counts as starved
+  // From the GUI thread to the callback: the headers written, in order. The GUI thread never
+  // takes SDL's device lock to hand one over, so a GUI thread preempted mid-write cannot stall
+  // the audio thread. At most kMaxHeaders are held, so neither queue can overflow.
+  SpscRing<Queued, kMaxHeaders> written;
+  // From the first write until a reset: silence now counts as starved.
+  std::atomic<bool> running{false};
 
-  // From the callback to the GUI thread.
+  // The callback's own, touched by the GUI thread only while the device is paused (a pause is
+  // made under SDL's device lock, which SDL holds around every callback, so once it returns the
+  // callback no longer runs and what it wrote is visible).
+  Queued current{};
+  bool playing = false;  // current holds a header
+
+  // From the callback to the GUI thread: headers played out, and how many so far.
   SpscRing<PWaveHdr, kMaxHeaders> finished;
+  std::atomic<uint64_t> handedBack{0};
   int wakeFd = -1;
   std::atomic<uint64_t>* starved = nullptr;
 
   // GUI thread only.
   SDL_AudioDeviceID id = 0;
   MessageTarget* target = nullptr;
-  std::size_t inFlight = 0;
+  std::size_t inFlight = 0;  // written and not yet given back to the target
+  uint64_t handedIn = 0;     // written, less those a reset took back: held = handedIn - handedBack
   std::unique_ptr<QSocketNotifier> notifier;
 
   // SDL's audio thread. Copies and hands over; never locks, allocates, waits or logs.
@@ -65,8 +73,12 @@ class SdlWaveOut::Device {
     auto* out = reinterpret_cast<char*>(stream);
     auto remaining = static_cast<std::size_t>(len);
     bool handedOver = false;
-    while (remaining > 0 && device->count > 0) {
-      Queued& item = device->ring[device->first];
+    while (remaining > 0) {
+      if (!device->playing) {
+        if (!device->written.Pop(device->current)) break;
+        device->playing = true;
+      }
+      Queued& item = device->current;
       const std::size_t n = std::min<std::size_t>(remaining, item.length - item.position);
       std::memcpy(out, item.data + item.position, n);
       out += n;
@@ -74,14 +86,16 @@ class SdlWaveOut::Device {
       item.position += static_cast<uint32_t>(n);
       if (item.position == item.length) {
         device->finished.Push(item.header);
-        device->first = (device->first + 1) % kMaxHeaders;
-        --device->count;
+        device->handedBack.fetch_add(1, std::memory_order_release);
+        device->playing = false;
         handedOver = true;
       }
     }
     if (remaining > 0) {
       std::memset(out, 0, remaining);
-      if (device->running) device->starved->fetch_add(1, std::memory_order_relaxed);
+      if (device->running.load(std::memory_order_relaxed)) {
+        device->starved->fetch_add(1, std::memory_order_relaxed);
+      }
     }
     if (handedOver) {
       const uint64_t one = 1;
@@ -271,46 +285,49 @@ MMRESULT SdlWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) 
 
   header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
   ++device->inFlight;
-  sdl_->LockAudioDevice(device->id);
-  device->ring[(device->first + device->count) % kMaxHeaders] =
-      Device::Queued{header, header->lpData, header->dwBufferLength, 0};
-  ++device->count;
-  const bool starting = !device->running;
-  device->running = true;
-  sdl_->UnlockAudioDevice(device->id);
-  if (starting) sdl_->PauseAudioDevice(device->id, 0);
+  ++device->handedIn;
+  device->written.Push(Device::Queued{header, header->lpData, header->dwBufferLength, 0});
+  // Only the first write after an open or a reset starts the device; SDL takes its device lock
+  // for that, but the stream plays nothing yet, so a stall there costs no sound.
+  if (!device->running.exchange(true, std::memory_order_relaxed)) {
+    sdl_->PauseAudioDevice(device->id, 0);
+  }
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT SdlWaveOut::waveOutReset(HWAVEOUT hwo) {
   Device* device = Find(hwo);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  std::array<PWaveHdr, kMaxHeaders> taken{};
-  std::size_t count = 0;
+  // Paused under SDL's lock: once it is released the callback no longer runs, and its side of
+  // the hand-over is this thread's until the next write starts the device again.
   sdl_->LockAudioDevice(device->id);
-  // Paused under the lock: once it is released the callback no longer runs.
   sdl_->PauseAudioDevice(device->id, 1);
-  for (; count < device->count; ++count) {
-    taken[count] = device->ring[(device->first + count) % kMaxHeaders].header;
-  }
-  device->first = 0;
-  device->count = 0;
-  device->running = false;
   sdl_->UnlockAudioDevice(device->id);
+  device->running.store(false, std::memory_order_relaxed);
 
-  // Headers that finished before the reset come back first, in order.
+  // Headers that finished before the reset come back first, then the one being played and those
+  // still waiting, in the order written.
   Drain(hwo, *device);
-  for (std::size_t i = 0; i < count; ++i) GiveBack(hwo, *device, taken[i]);
+  if (device->playing) {
+    device->playing = false;
+    --device->handedIn;
+    GiveBack(hwo, *device, device->current.header);
+  }
+  Device::Queued waiting{};
+  while (device->written.Pop(waiting)) {
+    --device->handedIn;
+    GiveBack(hwo, *device, waiting.header);
+  }
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT SdlWaveOut::waveOutClose(HWAVEOUT hwo) {
   Device* device = Find(hwo);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  sdl_->LockAudioDevice(device->id);
-  const std::size_t held = device->count;
-  sdl_->UnlockAudioDevice(device->id);
-  if (held != 0) return WAVERR_STILLPLAYING;
+  // Headers the callback still holds; those it has handed back are given back below.
+  if (device->handedIn != device->handedBack.load(std::memory_order_acquire)) {
+    return WAVERR_STILLPLAYING;
+  }
 
   // Paused under SDL's lock: once that returns, the callback never runs again, so what it
   // handed over is all there is, and its wake-up descriptor can go.

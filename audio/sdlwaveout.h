@@ -16,9 +16,10 @@ struct SdlLibrary;
 // The wave-output layer on SDL2's audio subsystem. Device 0 is the default output, opened at
 // 44100 Hz, 16-bit, mono, with a short SDL buffer so that a reset or close takes effect within a
 // few milliseconds; SDL's own closing of a device (it lets its buffer drain) runs on a helper
-// thread, so a close returns at once. The audio callback copies from the written headers and hands
-// finished ones to the GUI thread through a lock-free queue and an eventfd; the GUI thread posts
-// the done notifications from there.
+// thread, so a close returns at once. Written headers reach the audio callback through a lock-free
+// queue, so a write never takes SDL's device lock (which SDL holds around every callback); the
+// callback copies from them and hands finished ones back through another lock-free queue and an
+// eventfd, from which the GUI thread posts the done notifications.
 class SdlWaveOut : public WaveOut {
  public:
   // The identity is given to the sound server when SDL's audio starts (at the first open).

@@ -14,10 +14,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "audio/audiolog.h"
 #include "audio/playbackengine.h"
@@ -28,6 +31,7 @@
 #include "support/tone.h"
 
 using namespace testsupport;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -150,6 +154,58 @@ TEST_F(SdlDisk, PlaysHeadersBackToBackAndCountsStarvedCallbacks) {
   const SoundMatch match = MatchRecording(ReadSamples(file_), expected, true);
   EXPECT_TRUE(match.ok) << match.why;
   EXPECT_EQ(match.toneSamples, ramp.size());
+}
+
+// SDL holds its device lock around every callback. A write that took it could be stalled by a
+// callback, and a GUI thread preempted while holding it would stall the audio thread: the write
+// must hand its header over without it.
+TEST_F(SdlDisk, AWriteDoesNotWaitForSdlsDeviceLock) {
+  MessageQueue queue;
+  SdlWaveOut device(queue);
+  Recorder target;
+  const tWAVEFORMATEX format = Format();
+  HWAVEOUT handle = 0;
+  ASSERT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
+  std::vector<int16_t> samples(2 * 4410, 100);
+  wavehdr_tag headers[2]{};
+  for (std::size_t i = 0; i < 2; ++i) {
+    headers[i].lpData = reinterpret_cast<char*>(samples.data() + i * 4410);
+    headers[i].dwBufferLength = 4410 * 2;
+    ASSERT_EQ(device.waveOutPrepareHeader(handle, &headers[i], kWaveHdrSize), 0u);
+  }
+  ASSERT_EQ(device.waveOutWrite(handle, &headers[0], kWaveHdrSize), 0u);  // starts the device
+  // The layer's device is the one SDL device playing (the test shares the backend's SDL).
+  SDL_AudioDeviceID id = 0;
+  for (SDL_AudioDeviceID candidate = 1; candidate < 64 && id == 0; ++candidate) {
+    if (SDL_GetAudioDeviceStatus(candidate) == SDL_AUDIO_PLAYING) id = candidate;
+  }
+  ASSERT_NE(id, 0u);
+
+  // Another thread holds the lock, as a long callback would, for up to ten seconds.
+  std::atomic<bool> locked{false};
+  std::atomic<bool> release{false};
+  std::atomic<bool> released{false};
+  std::thread holder([&] {
+    SDL_LockAudioDevice(id);
+    locked = true;
+    for (int i = 0; i < 1000 && !release; ++i) std::this_thread::sleep_for(10ms);
+    released = true;
+    SDL_UnlockAudioDevice(id);
+  });
+  while (!locked) std::this_thread::yield();
+  EXPECT_EQ(device.waveOutWrite(handle, &headers[1], kWaveHdrSize), 0u);
+  const bool returnedWhileLocked = !released;
+  release = true;
+  holder.join();
+  EXPECT_TRUE(returnedWhileLocked) << "the write waited for SDL's device lock";
+
+  // Both headers still play and come back in order.
+  RunEventLoop(5000, [&] { return target.log.size() == 3; });
+  ASSERT_EQ(target.log.size(), 3u);
+  EXPECT_EQ(target.log[1].LParam, reinterpret_cast<intptr_t>(&headers[0]));
+  EXPECT_EQ(target.log[2].LParam, reinterpret_cast<intptr_t>(&headers[1]));
+  EXPECT_EQ(device.waveOutReset(handle), 0u);
+  EXPECT_EQ(device.waveOutClose(handle), 0u);
 }
 
 TEST_F(SdlDisk, EnginePlaysTheTableSeamlesslyAndStops) {

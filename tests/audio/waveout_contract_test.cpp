@@ -225,6 +225,26 @@ const ContractCase kCases[] = {
          EXPECT_EQ(r.target.log[i + 1].LParam, reinterpret_cast<intptr_t>(&r.headers[i])) << i;
        }
      }},
+    {"ResetPartWayGivesBackThePlayedAndTheRestInOrder",
+     [](Rig& r) {
+       const HWAVEOUT handle = r.Open();
+       for (wavehdr_tag& h : r.headers) {
+         ASSERT_EQ(r.device->waveOutPrepareHeader(handle, &h, kWaveHdrSize), MMSYSERR_NOERROR);
+         ASSERT_EQ(r.device->waveOutWrite(handle, &h, kWaveHdrSize), MMSYSERR_NOERROR);
+       }
+       // One header played out, the others being played or waiting when the reset comes.
+       r.PlayUntil([&] { return r.Dones() >= 1; });
+       ASSERT_GE(r.Dones(), 1u);
+       EXPECT_EQ(r.device->waveOutReset(handle), MMSYSERR_NOERROR);
+       EXPECT_EQ(r.device->waveOutClose(handle), MMSYSERR_NOERROR);
+       r.queue.DeliverPending();
+       EXPECT_EQ(r.target.Msgs(), (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_DONE,
+                                                         MM_WOM_DONE, MM_WOM_CLOSE}));
+       for (std::size_t i = 0; i < 3 && i + 1 < r.target.log.size(); ++i) {
+         EXPECT_EQ(r.target.log[i + 1].LParam, reinterpret_cast<intptr_t>(&r.headers[i])) << i;
+         EXPECT_EQ(r.headers[i].dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE) << i;
+       }
+     }},
     {"ClosedAndZeroHandlesAreRefusedAndHandlesAreNeverReused",
      [](Rig& r) {
        const HWAVEOUT handle = r.Open();
