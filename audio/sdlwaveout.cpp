@@ -278,7 +278,10 @@ MMRESULT SdlWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) 
   if (header->lpData == nullptr || header->dwBufferLength % 2 != 0) return MMSYSERR_INVALPARAM;
   // A device that SDL lost (server gone, device removed) plays nothing more.
   if (sdl_->GetAudioDeviceStatus(device->id) == SDL_AUDIO_STOPPED) {
-    qCWarning(lcAudio) << "the sound device was lost:" << sdl_->GetError();
+    // SDL sets no error text when its backend drops a device; say what it does report.
+    const char* why = sdl_->GetError();
+    qCWarning(lcAudio) << "the sound device was lost: SDL reports it stopped"
+                       << (why != nullptr && *why != '\0' ? why : "(no further reason)");
     return MMSYSERR_NODRIVER;
   }
   if (device->inFlight == kMaxHeaders) return MMSYSERR_NOMEM;
