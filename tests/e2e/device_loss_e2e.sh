@@ -5,10 +5,11 @@
 # the open warning; once the daemon is back a single click on the button plays the tone again
 # (which it would not if the program still believed it was playing), recorded whole from the
 # sink's monitor. Finally the window's close button ends the program with status 0.
-# Usage (under with-pulse): device_loss_e2e.sh PROGRAM XDRIVE E2E_CHECK
+# Usage (under with-pulse and with-xvfb): device_loss_e2e.sh PROGRAM XDRIVE E2E_CHECK
 set -euo pipefail
 program=$1 xdrive=$2 check=$3
 : "${WITH_PULSE_RESTART:?run under tests/support/with-pulse}"
+: "${DISPLAY:?run under tests/support/with-xvfb}"
 
 work=$(mktemp -d)
 pids=()
@@ -19,17 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-pids+=("$!")
-display=""
-for _ in $(seq 200); do
-  if [[ $(wc -l <"$work/display") -ge 1 ]]; then display=:$(head -n 1 "$work/display"); break; fi
-  sleep 0.1
-done
-[[ -n $display ]] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=$display QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="synthsound.audio=true"
+export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="synthsound.audio=true"
 unset SDL_AUDIODRIVER QT_SCALE_FACTOR
 
 title="音の合成"
