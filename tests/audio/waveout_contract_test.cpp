@@ -77,6 +77,18 @@ class Rig {
     EXPECT_NE(handle, 0);
     return handle;
   }
+  // Prepares and writes every header, in order; false (with the failure reported) if one was
+  // refused.
+  bool WriteAll(HWAVEOUT handle) {
+    for (wavehdr_tag& h : headers) {
+      const MMRESULT prepared = device->waveOutPrepareHeader(handle, &h, kWaveHdrSize);
+      EXPECT_EQ(prepared, MMSYSERR_NOERROR);
+      const MMRESULT written = device->waveOutWrite(handle, &h, kWaveHdrSize);
+      EXPECT_EQ(written, MMSYSERR_NOERROR);
+      if (prepared != MMSYSERR_NOERROR || written != MMSYSERR_NOERROR) return false;
+    }
+    return true;
+  }
   void PlayUntil(const std::function<bool()>& done) { kind_.play(*device, queue, done); }
   std::size_t Dones() const {
     std::size_t n = 0;
@@ -190,10 +202,7 @@ const ContractCase kCases[] = {
     {"PlaysHeadersInTheOrderWritten",
      [](Rig& r) {
        const HWAVEOUT handle = r.Open();
-       for (wavehdr_tag& h : r.headers) {
-         ASSERT_EQ(r.device->waveOutPrepareHeader(handle, &h, kWaveHdrSize), MMSYSERR_NOERROR);
-         ASSERT_EQ(r.device->waveOutWrite(handle, &h, kWaveHdrSize), MMSYSERR_NOERROR);
-       }
+       ASSERT_TRUE(r.WriteAll(handle));
        r.PlayUntil([&] { return r.Dones() == 3; });
        ASSERT_EQ(r.target.Msgs(),
                  (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_DONE, MM_WOM_DONE}));
@@ -209,10 +218,7 @@ const ContractCase kCases[] = {
     {"ResetGivesBackEveryHeaderInOrder",
      [](Rig& r) {
        const HWAVEOUT handle = r.Open();
-       for (wavehdr_tag& h : r.headers) {
-         ASSERT_EQ(r.device->waveOutPrepareHeader(handle, &h, kWaveHdrSize), MMSYSERR_NOERROR);
-         ASSERT_EQ(r.device->waveOutWrite(handle, &h, kWaveHdrSize), MMSYSERR_NOERROR);
-       }
+       ASSERT_TRUE(r.WriteAll(handle));
        EXPECT_EQ(r.device->waveOutReset(handle), MMSYSERR_NOERROR);
        for (const wavehdr_tag& h : r.headers) {
          EXPECT_EQ(h.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
@@ -228,10 +234,7 @@ const ContractCase kCases[] = {
     {"ResetPartWayGivesBackThePlayedAndTheRestInOrder",
      [](Rig& r) {
        const HWAVEOUT handle = r.Open();
-       for (wavehdr_tag& h : r.headers) {
-         ASSERT_EQ(r.device->waveOutPrepareHeader(handle, &h, kWaveHdrSize), MMSYSERR_NOERROR);
-         ASSERT_EQ(r.device->waveOutWrite(handle, &h, kWaveHdrSize), MMSYSERR_NOERROR);
-       }
+       ASSERT_TRUE(r.WriteAll(handle));
        // One header played out, the others being played or waiting when the reset comes.
        r.PlayUntil([&] { return r.Dones() >= 1; });
        ASSERT_GE(r.Dones(), 1u);
