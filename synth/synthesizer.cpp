@@ -39,9 +39,10 @@ void Synthesizer::BuildSynthTab() {
   double maximum = 0.0;
   for (int32_t i = 0; i < CycleCount; ++i) {
     const Extended ei = i;
-    // Half the base frequency, and the 1.5 times term: 3 × w × i is exact in 64 mantissa bits.
+    // Half the base frequency, and the term of the slider headed "1.5倍": (2 × w × i) ÷ 2 is
+    // exactly i × w, so that slider adds to the term at the base frequency, bit for bit.
     double v = static_cast<double>(extmath::Sine((ei * ew) / 2) * level[-1] +
-                                   extmath::Sine((3 * ew * ei) / 2) * level[0]);
+                                   extmath::Sine((2 * ew * ei) / 2) * level[0]);
     for (int j = 1; j <= kHighHarmonic; ++j) {
       v = static_cast<double>(extmath::Sine((j * ew) * ei) * level[j] + v);
     }
