@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QProxyStyle>
 #include <QSignalSpy>
@@ -62,6 +63,22 @@ struct PaintCounter : QObject {
   int paints = 0;
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  // Handles events until no paint has come for quietMs, for at most limitMs; false if the
+  // paints never stopped.
+  bool WaitUntilQuiet(int quietMs = 300, int limitMs = 10000) {
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    for (int seen = paints; total.elapsed() < limitMs; QTest::qWait(20)) {
+      if (paints != seen) {
+        seen = paints;
+        quiet.restart();
+      } else if (quiet.elapsed() >= quietMs) {
+        return true;
+      }
+    }
     return false;
   }
 };
@@ -280,8 +297,9 @@ class WindowTest : public QObject {
     f.window->PaintBox()->installEventFilter(&counter);
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    // The first showing may paint more than once; it is over once no paint has come for a while.
     QTRY_VERIFY(counter.paints > 0);
-    QTest::qWait(100);  // lets the first showing settle
+    QVERIFY(counter.WaitUntilQuiet());
 
     counter.paints = 0;
     QTest::qWait(400);
@@ -289,7 +307,7 @@ class WindowTest : public QObject {
 
     f.Child<TTrackBar>("TrackBar3")->setValue(20);
     QTRY_VERIFY(counter.paints > 0);
-    QTest::qWait(400);
+    QVERIFY(counter.WaitUntilQuiet());
     QCOMPARE(counter.paints, 1);
     CheckTrace(f.window->PaintBox()->Surface(), {{16, 40}, {102, 120}});
   }
