@@ -1,12 +1,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "support/tone.h"
 #include "synth/synthesizer.h"
 
 namespace {
+
+__extension__ typedef __int128 Wide;
+
+// A sample as the exact product entry × 32767 truncated toward zero, worked out from the double's
+// mantissa and exponent in integer arithmetic, apart from the renderer's floating-point path.
+int ExactSample(double entry) {
+  int exponent = 0;
+  const double fraction = std::frexp(entry, &exponent);  // entry = fraction × 2^exponent
+  const auto mantissa = static_cast<int64_t>(std::ldexp(fraction, 53));  // exact
+  Wide product = static_cast<Wide>(mantissa) * 32767;  // entry × 32767 = product × 2^(e - 53)
+  const int shift = 53 - exponent;  // table entries are at most 0.5 in magnitude: shift > 53
+  const bool negative = product < 0;
+  if (negative) product = -product;
+  const auto whole = static_cast<int>(shift >= 127 ? Wide{0} : product >> shift);
+  return negative ? -whole : whole;
+}
 
 struct RenderFixture : ::testing::Test {
   Synthesizer s;
@@ -43,8 +61,7 @@ TEST_F(RenderFixture, BlockFromAnyPhaseIsTheTableReadInALoop) {
     s.FillWaveBuf(s.WaveBuf2);
     for (int n = 0; n < 17200; ++n) {
       const double entry = s.SynthTab[static_cast<std::size_t>((start + n) % 172)];
-      ASSERT_EQ(s.WaveBuf2[static_cast<std::size_t>(n)],
-                static_cast<int16_t>(static_cast<long double>(entry) * 32767.0f));
+      ASSERT_EQ(s.WaveBuf2[static_cast<std::size_t>(n)], ExactSample(entry)) << n;
     }
     EXPECT_EQ(s.DelayFactor, start);
   }
