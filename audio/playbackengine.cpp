@@ -11,8 +11,8 @@ PlaybackEngine::PlaybackEngine(Synthesizer& synth, WaveOut& device, MessageQueue
       observer_(observer),
       header1_(std::make_unique<wavehdr_tag>()),
       header2_(std::make_unique<wavehdr_tag>()) {
-  FWaveHdr1 = header1_.get();
-  FWaveHdr2 = header2_.get();
+  fWaveHdr1_ = header1_.get();
+  fWaveHdr2_ = header2_.get();
   progressTimer_.setInterval(kProgressCheck);
   QObject::connect(&progressTimer_, &QTimer::timeout, &progressTimer_, [this] { CheckProgress(); });
 }
@@ -27,7 +27,7 @@ void PlaybackEngine::SetStopBound(std::chrono::milliseconds bound) {
 }
 
 void PlaybackEngine::PlayBtnClick() {
-  if (Playing) {
+  if (playing_) {
     StopSound();
   } else {
     StartSound();
@@ -35,31 +35,31 @@ void PlaybackEngine::PlayBtnClick() {
 }
 
 void PlaybackEngine::StartSound() {
-  if (Playing) StopSound();
+  if (playing_) StopSound();
   observer_.PlayingChanged(true);
   const MMRESULT opened =
-      device_.waveOutOpen(&FWaveOut, 0, &synth_.FWaveFmt, this, 0, CALLBACK_WINDOW);
+      device_.waveOutOpen(&fWaveOut_, 0, &synth_.FWaveFmt, this, 0, CALLBACK_WINDOW);
   if (opened != MMSYSERR_NOERROR) {
     observer_.PlayingChanged(false);
     observer_.PlaybackFailed(PlaybackObserver::Failure::kOpen, opened);
     return;
   }
   // Set after the open: its notification is handled only later, from the queue.
-  ShutOff = false;
-  Playing = true;
+  shutOff_ = false;
+  playing_ = true;
 }
 
 void PlaybackEngine::StopSound() {
-  if (!Playing) return;
+  if (!playing_) return;
   progressTimer_.stop();
   observer_.PlayingChanged(false);
-  device_.waveOutReset(FWaveOut);
+  device_.waveOutReset(fWaveOut_);
   // Set after the reset: the notifications it causes are handled only in the wait below.
-  Playing = false;
-  ShutOff = true;
-  Closed = false;
+  playing_ = false;
+  shutOff_ = true;
+  closed_ = false;
   const bool closed =
-      queue_.WaitUntil([this] { return Closed; }, QDeadlineTimer(stopBound_, Qt::PreciseTimer));
+      queue_.WaitUntil([this] { return closed_; }, QDeadlineTimer(stopBound_, Qt::PreciseTimer));
   if (!closed) CloseAbandoned();
 }
 
@@ -68,22 +68,22 @@ void PlaybackEngine::StopSound() {
 // The stop closes it here and leaves what a normal stop leaves. A device that even refuses the
 // close is given up; whatever it sends later carries a handle the engine no longer holds.
 void PlaybackEngine::CloseAbandoned() {
-  device_.waveOutReset(FWaveOut);
-  if (device_.waveOutClose(FWaveOut) == MMSYSERR_NOERROR) {
+  device_.waveOutReset(fWaveOut_);
+  if (device_.waveOutClose(fWaveOut_) == MMSYSERR_NOERROR) {
     // Its close notification is queued now; handle it as the wait would have.
     queue_.DeliverPending();
   }
-  if (!Closed) {
-    device_.waveOutUnprepareHeader(FWaveOut, FWaveHdr1, kWaveHdrSize);
-    device_.waveOutUnprepareHeader(FWaveOut, FWaveHdr2, kWaveHdrSize);
-    FWaveOut = 0;
-    Closed = true;
+  if (!closed_) {
+    device_.waveOutUnprepareHeader(fWaveOut_, fWaveHdr1_, kWaveHdrSize);
+    device_.waveOutUnprepareHeader(fWaveOut_, fWaveHdr2_, kWaveHdrSize);
+    fWaveOut_ = 0;
+    closed_ = true;
   }
-  ShutOff = true;
+  shutOff_ = true;
 }
 
 PAudio* PlaybackEngine::BufferOf(PWaveHdr header) {
-  if (header == nullptr || (header != FWaveHdr1 && header != FWaveHdr2)) return nullptr;
+  if (header == nullptr || (header != fWaveHdr1_ && header != fWaveHdr2_)) return nullptr;
   const auto* data = reinterpret_cast<const int16_t*>(header->lpData);
   if (data == synth_.WaveBuf1.data()) return &synth_.WaveBuf1;
   if (data == synth_.WaveBuf2.data()) return &synth_.WaveBuf2;
@@ -95,7 +95,7 @@ void PlaybackEngine::QueueWaveBuf(PWaveHdr header) {
   if (buffer == nullptr) return;
   // The block is complete before the device receives it.
   synth_.FillWaveBuf(*buffer);
-  const MMRESULT written = device_.waveOutWrite(FWaveOut, header, kWaveHdrSize);
+  const MMRESULT written = device_.waveOutWrite(fWaveOut_, header, kWaveHdrSize);
   // A header that failed to prepare is refused as unprepared and the tone plays on the other
   // one. Any other refusal means the device is failing (gone, or full of blocks it no longer
   // plays): playing on would soon be silence under a Stop button.
@@ -105,35 +105,35 @@ void PlaybackEngine::QueueWaveBuf(PWaveHdr header) {
 }
 
 void PlaybackEngine::CheckProgress() {
-  if (!Playing || ShutOff || !progressTimer_.isActive()) return;
+  if (!playing_ || shutOff_ || !progressTimer_.isActive()) return;
   if (++checksWithoutProgress_ < (blockCameBack_ ? kStallChecks : kFirstBlockChecks)) return;
   Fail(PlaybackObserver::Failure::kStalled, MMSYSERR_NOERROR);
 }
 
 void PlaybackEngine::Fail(PlaybackObserver::Failure failure, MMRESULT result) {
-  if (!Playing || ShutOff) return;
+  if (!playing_ || shutOff_) return;
   StopSound();
   observer_.PlaybackFailed(failure, result);
 }
 
 void PlaybackEngine::MMWomOpen(TMessage& /*message*/) {
-  *FWaveHdr1 = wavehdr_tag{};
-  FWaveHdr1->lpData = reinterpret_cast<char*>(synth_.WaveBuf1.data());
-  FWaveHdr1->dwBufferLength = static_cast<uint32_t>(synth_.MaxWaveBufSize) * 2;
-  std::memcpy(FWaveHdr2, FWaveHdr1, sizeof(wavehdr_tag));
-  FWaveHdr2->lpData = reinterpret_cast<char*>(synth_.WaveBuf2.data());
+  *fWaveHdr1_ = wavehdr_tag{};
+  fWaveHdr1_->lpData = reinterpret_cast<char*>(synth_.WaveBuf1.data());
+  fWaveHdr1_->dwBufferLength = static_cast<uint32_t>(synth_.MaxWaveBufSize) * 2;
+  std::memcpy(fWaveHdr2_, fWaveHdr1_, sizeof(wavehdr_tag));
+  fWaveHdr2_->lpData = reinterpret_cast<char*>(synth_.WaveBuf2.data());
 
-  const MMRESULT prepared = device_.waveOutPrepareHeader(FWaveOut, FWaveHdr1, kWaveHdrSize);
+  const MMRESULT prepared = device_.waveOutPrepareHeader(fWaveOut_, fWaveHdr1_, kWaveHdrSize);
   if (prepared != MMSYSERR_NOERROR) {
     observer_.PlaybackFailed(PlaybackObserver::Failure::kPrepareHeader, prepared);
   }
-  Playing = true;
-  QueueWaveBuf(FWaveHdr1);
-  if (!Playing) return;  // the device failed on the first block
-  device_.waveOutPrepareHeader(FWaveOut, FWaveHdr2, kWaveHdrSize);
-  QueueWaveBuf(FWaveHdr2);
+  playing_ = true;
+  QueueWaveBuf(fWaveHdr1_);
+  if (!playing_) return;  // the device failed on the first block
+  device_.waveOutPrepareHeader(fWaveOut_, fWaveHdr2_, kWaveHdrSize);
+  QueueWaveBuf(fWaveHdr2_);
   // Blocks are out: from now on they must keep coming back.
-  if (Playing && !ShutOff) {
+  if (playing_ && !shutOff_) {
     checksWithoutProgress_ = 0;
     blockCameBack_ = false;
     progressTimer_.start();
@@ -141,10 +141,10 @@ void PlaybackEngine::MMWomOpen(TMessage& /*message*/) {
 }
 
 void PlaybackEngine::MMWomDone(TMessage& message) {
-  if (ShutOff) {
+  if (shutOff_) {
     // The header that came back is not touched.
-    device_.waveOutReset(FWaveOut);
-    device_.waveOutClose(FWaveOut);
+    device_.waveOutReset(fWaveOut_);
+    device_.waveOutClose(fWaveOut_);
     return;
   }
   checksWithoutProgress_ = 0;
@@ -153,10 +153,10 @@ void PlaybackEngine::MMWomDone(TMessage& message) {
 }
 
 void PlaybackEngine::MMWomClose(TMessage& /*message*/) {
-  device_.waveOutUnprepareHeader(FWaveOut, FWaveHdr1, kWaveHdrSize);
-  device_.waveOutUnprepareHeader(FWaveOut, FWaveHdr2, kWaveHdrSize);
-  FWaveOut = 0;
-  Closed = true;
+  device_.waveOutUnprepareHeader(fWaveOut_, fWaveHdr1_, kWaveHdrSize);
+  device_.waveOutUnprepareHeader(fWaveOut_, fWaveHdr2_, kWaveHdrSize);
+  fWaveOut_ = 0;
+  closed_ = true;
 }
 
 void PlaybackEngine::Dispatch(TMessage& message) {
@@ -165,10 +165,10 @@ void PlaybackEngine::Dispatch(TMessage& message) {
   // A device given up on by a stop may still report; once another device is open, or for an
   // open that is not the current device's, that would act on the wrong device.
   if (message.Msg == MM_WOM_OPEN) {
-    if (handle == FWaveOut && FWaveOut != 0) MMWomOpen(message);
+    if (handle == fWaveOut_ && fWaveOut_ != 0) MMWomOpen(message);
     return;
   }
-  if (FWaveOut != 0 && handle != FWaveOut) return;
+  if (fWaveOut_ != 0 && handle != fWaveOut_) return;
   switch (message.Msg) {
     case MM_WOM_DONE:
       MMWomDone(message);
@@ -183,18 +183,18 @@ void PlaybackEngine::Dispatch(TMessage& message) {
 
 void PlaybackEngine::FormClose() {
   StopSound();
-  ShutOff = true;
+  shutOff_ = true;
 }
 
 void PlaybackEngine::FormDestroy() {
   if (destroyed_) return;
   progressTimer_.stop();
-  device_.waveOutReset(FWaveOut);
-  device_.waveOutClose(FWaveOut);
+  device_.waveOutReset(fWaveOut_);
+  device_.waveOutClose(fWaveOut_);
   header1_.reset();
   header2_.reset();
-  FWaveHdr1 = nullptr;
-  FWaveHdr2 = nullptr;
+  fWaveHdr1_ = nullptr;
+  fWaveHdr2_ = nullptr;
   // Nothing that arrives from now on has headers to act on.
   destroyed_ = true;
 }

@@ -49,14 +49,21 @@ class PlaybackEngine : public MessageTarget {
   std::chrono::milliseconds StopBound() const { return stopBound_; }
   static constexpr std::chrono::milliseconds kMaxStopBound{1000};
 
-  bool Playing = false;
-  bool ShutOff = false;
-  bool Closed = false;
-  HWAVEOUT FWaveOut = 0;
-  PWaveHdr FWaveHdr1 = nullptr;
-  PWaveHdr FWaveHdr2 = nullptr;
+  // The playback state: only the engine changes it.
+  bool Playing() const { return playing_; }
+  bool ShutOff() const { return shutOff_; }
+  bool Closed() const { return closed_; }
+  HWAVEOUT FWaveOut() const { return fWaveOut_; }
+  PWaveHdr FWaveHdr1() const { return fWaveHdr1_; }
+  PWaveHdr FWaveHdr2() const { return fWaveHdr2_; }
 
  private:
+  bool playing_ = false;
+  bool shutOff_ = false;
+  bool closed_ = false;
+  HWAVEOUT fWaveOut_ = 0;
+  PWaveHdr fWaveHdr1_ = nullptr;
+  PWaveHdr fWaveHdr2_ = nullptr;
   Synthesizer& synth_;
   WaveOut& device_;
   MessageQueue& queue_;

@@ -14,21 +14,13 @@
 #include "audio/audiolog.h"
 #include "audio/sdllibrary.h"
 #include "audio/spscring.h"
+#include "audio/wavecontract.h"
 
 namespace {
 
 // Headers one device holds at a time: written and not yet handed back to the GUI thread. The
 // finished-header queue has the same capacity, so it can never overflow.
 constexpr std::size_t kMaxHeaders = 16;
-
-// The tone's format is the one this layer plays (cbSize, which PCM does not use, aside).
-bool IsPlayableFormat(const tWAVEFORMATEX& format) {
-  return format.wFormatTag == kToneFormat.wFormatTag && format.nChannels == kToneFormat.nChannels &&
-         format.nSamplesPerSec == kToneFormat.nSamplesPerSec &&
-         format.wBitsPerSample == kToneFormat.wBitsPerSample &&
-         format.nBlockAlign == kToneFormat.nBlockAlign &&
-         format.nAvgBytesPerSec == kToneFormat.nAvgBytesPerSec;
-}
 
 }  // namespace
 
@@ -194,10 +186,9 @@ void SdlWaveOut::GiveBack(HWAVEOUT handle, Device& device, PWaveHdr header) {
 
 MMRESULT SdlWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEFORMATEX* format,
                                  MessageTarget* target, uintptr_t /*instance*/, uint32_t fdwOpen) {
-  if (phwo == nullptr || format == nullptr || target == nullptr) return MMSYSERR_INVALPARAM;
-  if (fdwOpen != CALLBACK_WINDOW) return MMSYSERR_INVALFLAG;
-  if (deviceId != 0) return MMSYSERR_BADDEVICEID;
-  if (!IsPlayableFormat(*format)) return WAVERR_BADFORMAT;
+  if (const MMRESULT refused = WaveContract::Open(phwo, deviceId, format, target, fdwOpen)) {
+    return refused;
+  }
 
   auto device = std::make_unique<Device>();
   device->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -255,27 +246,24 @@ HWAVEOUT SdlWaveOut::Adopt(std::unique_ptr<Device> device) {
 }
 
 MMRESULT SdlWaveOut::waveOutPrepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
-  if (Find(hwo) == nullptr) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || size != kWaveHdrSize) return MMSYSERR_INVALPARAM;
+  if (const MMRESULT refused = WaveContract::Prepare(Find(hwo) != nullptr, header, size)) {
+    return refused;
+  }
   header->dwFlags |= WHDR_PREPARED;  // a queued header is prepared already
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT SdlWaveOut::waveOutUnprepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
-  if (Find(hwo) == nullptr) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || size != kWaveHdrSize) return MMSYSERR_INVALPARAM;
-  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
+  if (const MMRESULT refused = WaveContract::Unprepare(Find(hwo) != nullptr, header, size)) {
+    return refused;
+  }
   header->dwFlags &= ~WHDR_PREPARED;
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT SdlWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
   Device* device = Find(hwo);
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || size != kWaveHdrSize) return MMSYSERR_INVALPARAM;
-  if ((header->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
-  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
-  if (header->lpData == nullptr || header->dwBufferLength % 2 != 0) return MMSYSERR_INVALPARAM;
+  if (const MMRESULT refused = WaveContract::Write(device != nullptr, header, size)) return refused;
   // A device that SDL lost (server gone, device removed) plays nothing more.
   if (sdl_->GetAudioDeviceStatus(device->id) == SDL_AUDIO_STOPPED) {
     // SDL sets no error text when its backend drops a device; say what it does report.
@@ -300,7 +288,7 @@ MMRESULT SdlWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) 
 
 MMRESULT SdlWaveOut::waveOutReset(HWAVEOUT hwo) {
   Device* device = Find(hwo);
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  if (const MMRESULT refused = WaveContract::Handle(device != nullptr)) return refused;
   // Paused under SDL's lock: once it is released the callback no longer runs, and its side of
   // the hand-over is this thread's until the next write starts the device again.
   sdl_->LockAudioDevice(device->id);
@@ -326,7 +314,7 @@ MMRESULT SdlWaveOut::waveOutReset(HWAVEOUT hwo) {
 
 MMRESULT SdlWaveOut::waveOutClose(HWAVEOUT hwo) {
   Device* device = Find(hwo);
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  if (const MMRESULT refused = WaveContract::Handle(device != nullptr)) return refused;
   // Headers the callback still holds; those it has handed back are given back below.
   if (device->handedIn != device->handedBack.load(std::memory_order_acquire)) {
     return WAVERR_STILLPLAYING;

@@ -36,7 +36,7 @@ void SynthSession::SetBaseFreq(int32_t hz) {
 void SynthSession::Rebuild() {
   synth_->BuildSynthTab();
   trace_->Compute(*synth_);
-  if (engine_->Playing) engine_->StopSound();
+  if (engine_->Playing()) engine_->StopSound();
 }
 
 void SynthSession::TraceAreaResized(int width, int height) {
@@ -49,7 +49,7 @@ void SynthSession::PlayBtnClick() {
 }
 
 void SynthSession::SaveBtnClick() {
-  if (engine_->Playing) engine_->StopSound();
+  if (engine_->Playing()) engine_->StopSound();
   const SaveDialogSettings settings;
   const std::optional<std::string> chosen = view_.RunSaveDialog(settings);
   if (!chosen) return;

@@ -203,7 +203,8 @@ int main(int argc, char** argv) {
     t0 = Clock::now();
     engine.PlayBtnClick();
     stopOurs.push_back(Ms(Clock::now() - t0));
-    if (engine.Playing || engine.FWaveOut != 0) std::fprintf(stderr, "stop left the device open\n");
+    if (engine.Playing() || engine.FWaveOut() != 0)
+      std::fprintf(stderr, "stop left the device open\n");
 
     // sox: launch play, then the first tone sample at the monitor.
     WaitForSilence(monitor);

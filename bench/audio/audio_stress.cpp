@@ -68,11 +68,11 @@ int Play(double seconds) {
   SdlWaveOut device(queue);
   PlaybackEngine engine(synth, device, queue, view);
   engine.PlayBtnClick();
-  if (!engine.Playing) return 1;
+  if (!engine.Playing()) return 1;
   RunEventLoop(static_cast<int>(seconds * 1000));
   engine.PlayBtnClick();
   std::printf("starved=%llu\n", static_cast<unsigned long long>(device.StarvedCallbacks()));
-  return engine.Playing ? 1 : 0;
+  return engine.Playing() ? 1 : 0;
 }
 
 // Follows the periodic tone through the recording. Where it breaks: a stretch of silence (a gap)

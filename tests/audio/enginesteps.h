@@ -51,10 +51,10 @@ inline std::vector<SessionRig::Handled> HandledSince(const SessionRig& r, std::s
 }
 
 inline void ExpectIdleAfterStop(const SessionRig& r, HWAVEOUT handle) {
-  EXPECT_FALSE(r.engine.Playing);
-  EXPECT_TRUE(r.engine.ShutOff);
-  EXPECT_TRUE(r.engine.Closed);
-  EXPECT_EQ(r.engine.FWaveOut, 0);
+  EXPECT_FALSE(r.engine.Playing());
+  EXPECT_TRUE(r.engine.ShutOff());
+  EXPECT_TRUE(r.engine.Closed());
+  EXPECT_EQ(r.engine.FWaveOut(), 0);
   EXPECT_EQ(r.view.Caption(), kStart);
   EXPECT_FALSE(r.device.IsOpen(handle));
   EXPECT_FALSE(r.queue.HasPending());

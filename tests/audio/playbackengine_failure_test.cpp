@@ -40,14 +40,14 @@ const FailureCase kFailures[] = {
        r.session.PlayBtnClick();
        EXPECT_EQ(r.view.WarningKinds(), Kinds{Kind::kDeviceOpen});
        EXPECT_EQ(r.view.Caption(), kStart);
-       EXPECT_FALSE(r.engine.Playing);
+       EXPECT_FALSE(r.engine.Playing());
        EXPECT_TRUE(r.device.OpenHandles().empty());
        r.device.FailOpen = false;
        r.session.PlayBtnClick();
        r.queue.DeliverPending();
        EXPECT_EQ(r.device.CountOf(Op::Open), 2u);
-       EXPECT_TRUE(r.engine.Playing);
-       EXPECT_EQ(r.device.HeldBy(r.engine.FWaveOut), 2u);
+       EXPECT_TRUE(r.engine.Playing());
+       EXPECT_EQ(r.device.HeldBy(r.engine.FWaveOut()), 2u);
      }},
     {"FirstPrepareFailsWarnsAndGoesOn", [](SessionRig& r) { r.device.FailPrepareOf = 1; },
      [](SessionRig& r) {
@@ -58,14 +58,14 @@ const FailureCase kFailures[] = {
        EXPECT_EQ(r.device.Calls[at - 1].op, Op::Prepare);
        EXPECT_NE(r.device.Calls[at - 1].result, MMSYSERR_NOERROR);
        EXPECT_EQ(r.device.Calls[at].op, Op::Write);
-       EXPECT_EQ(r.device.Calls[at].header, r.engine.FWaveHdr1);
+       EXPECT_EQ(r.device.Calls[at].header, r.engine.FWaveHdr1());
        EXPECT_EQ(WrittenHeaders(r, 0),
-                 (std::vector<PWaveHdr>{r.engine.FWaveHdr1, r.engine.FWaveHdr2}));
-       EXPECT_TRUE(r.engine.Playing);
+                 (std::vector<PWaveHdr>{r.engine.FWaveHdr1(), r.engine.FWaveHdr2()}));
+       EXPECT_TRUE(r.engine.Playing());
        // The unprepared header stays out; the other one circulates alone.
        const std::size_t from = r.device.Calls.size();
        PlayBlocks(r, 3);
-       EXPECT_EQ(WrittenHeaders(r, from), std::vector<PWaveHdr>(3, r.engine.FWaveHdr2));
+       EXPECT_EQ(WrittenHeaders(r, from), std::vector<PWaveHdr>(3, r.engine.FWaveHdr2()));
        EXPECT_EQ(r.view.Caption(), kStop);
      }},
     {"SecondPrepareFailsSilently", [](SessionRig& r) { r.device.FailPrepareOf = 2; },
@@ -73,11 +73,11 @@ const FailureCase kFailures[] = {
        Streaming(r);
        EXPECT_TRUE(r.view.warnings.empty());
        EXPECT_EQ(WrittenHeaders(r, 0),
-                 (std::vector<PWaveHdr>{r.engine.FWaveHdr1, r.engine.FWaveHdr2}));
+                 (std::vector<PWaveHdr>{r.engine.FWaveHdr1(), r.engine.FWaveHdr2()}));
        const std::size_t from = r.device.Calls.size();
        PlayBlocks(r, 3);
-       EXPECT_EQ(WrittenHeaders(r, from), std::vector<PWaveHdr>(3, r.engine.FWaveHdr1));
-       const HWAVEOUT handle = r.engine.FWaveOut;
+       EXPECT_EQ(WrittenHeaders(r, from), std::vector<PWaveHdr>(3, r.engine.FWaveHdr1()));
+       const HWAVEOUT handle = r.engine.FWaveOut();
        r.session.PlayBtnClick();
        ExpectIdleAfterStop(r, handle);
      }},
@@ -97,12 +97,12 @@ const FailureCase kFailures[] = {
      [](SessionRig& r) { r.device.KeepHeaders = true; },
      [](SessionRig& r) {
        Streaming(r);
-       const HWAVEOUT handle = r.engine.FWaveOut;
+       const HWAVEOUT handle = r.engine.FWaveOut();
        r.session.PlayBtnClick();
-       EXPECT_FALSE(r.engine.Playing);
-       EXPECT_TRUE(r.engine.ShutOff);
-       EXPECT_TRUE(r.engine.Closed);
-       EXPECT_EQ(r.engine.FWaveOut, 0);
+       EXPECT_FALSE(r.engine.Playing());
+       EXPECT_TRUE(r.engine.ShutOff());
+       EXPECT_TRUE(r.engine.Closed());
+       EXPECT_EQ(r.engine.FWaveOut(), 0);
        EXPECT_EQ(r.view.Caption(), kStart);
        EXPECT_TRUE(r.view.warnings.empty());
        // The device refused the close; the engine gave it up.
@@ -136,13 +136,13 @@ TEST_P(MidStreamFailures, StopLikeAStopThenStartAgain) {
   r.engine.SetStopBound(std::chrono::milliseconds(20));
   Streaming(r);
   PlayBlocks(r, 2);
-  const HWAVEOUT handle = r.engine.FWaveOut;
+  const HWAVEOUT handle = r.engine.FWaveOut();
   const std::size_t calls = r.device.Calls.size();
   c.fail(r);
-  EXPECT_FALSE(r.engine.Playing);
-  EXPECT_TRUE(r.engine.ShutOff);
-  EXPECT_TRUE(r.engine.Closed);
-  EXPECT_EQ(r.engine.FWaveOut, 0);
+  EXPECT_FALSE(r.engine.Playing());
+  EXPECT_TRUE(r.engine.ShutOff());
+  EXPECT_TRUE(r.engine.Closed());
+  EXPECT_EQ(r.engine.FWaveOut(), 0);
   EXPECT_EQ(r.view.captions, (std::vector<Button>{kStop, kStart}));
   ASSERT_EQ(r.view.WarningKinds(), Kinds{c.warning});
   EXPECT_EQ(r.view.warnings[0].deviceResult, c.result);
@@ -153,7 +153,7 @@ TEST_P(MidStreamFailures, StopLikeAStopThenStartAgain) {
   for (const auto& call : CallsSince(r, calls)) {
     if (call.op == Op::Unprepare) unprepared.push_back(call.header);
   }
-  EXPECT_EQ(unprepared, (std::vector<PWaveHdr>{r.engine.FWaveHdr1, r.engine.FWaveHdr2}));
+  EXPECT_EQ(unprepared, (std::vector<PWaveHdr>{r.engine.FWaveHdr1(), r.engine.FWaveHdr2()}));
   if (!r.device.KeepHeaders) {
     EXPECT_FALSE(r.device.IsOpen(handle));
   }
@@ -172,8 +172,8 @@ TEST_P(MidStreamFailures, StopLikeAStopThenStartAgain) {
   r.device.RefuseWrites = false;
   Streaming(r);
   PlayBlocks(r, 3);
-  EXPECT_TRUE(r.engine.Playing);
-  EXPECT_EQ(r.device.HeldBy(r.engine.FWaveOut), 2u);
+  EXPECT_TRUE(r.engine.Playing());
+  EXPECT_EQ(r.device.HeldBy(r.engine.FWaveOut()), 2u);
   EXPECT_EQ(r.view.Caption(), kStop);
 }
 
@@ -194,7 +194,7 @@ const MidStreamCase kMidStream[] = {
      [](SessionRig& r) {
        r.device.KeepHeaders = true;
        CheckProgressTimes(r, PlaybackEngine::kStallChecks - 1);
-       ASSERT_TRUE(r.engine.Playing) << "stopped before the last look";
+       ASSERT_TRUE(r.engine.Playing()) << "stopped before the last look";
        ASSERT_TRUE(r.view.warnings.empty());
        r.engine.CheckProgress();
      },
@@ -220,7 +220,7 @@ TEST(PlaybackEngineProgress, BlocksComingBackKeepItPlaying) {
     CheckProgressTimes(r, PlaybackEngine::kStallChecks - 1);
     PlayBlocks(r, 1);
   }
-  EXPECT_TRUE(r.engine.Playing);
+  EXPECT_TRUE(r.engine.Playing());
   EXPECT_TRUE(r.view.warnings.empty());
   // Looks while nothing plays change nothing.
   r.session.PlayBtnClick();
@@ -236,10 +236,10 @@ TEST(PlaybackEngineProgress, TheFirstBlockMayTakeLonger) {
   Streaming(r);
   r.device.KeepHeaders = true;  // nothing has come back yet
   CheckProgressTimes(r, PlaybackEngine::kFirstBlockChecks - 1);
-  EXPECT_TRUE(r.engine.Playing);
+  EXPECT_TRUE(r.engine.Playing());
   EXPECT_TRUE(r.view.warnings.empty());
   r.engine.CheckProgress();
-  EXPECT_FALSE(r.engine.Playing);
+  EXPECT_FALSE(r.engine.Playing());
   EXPECT_EQ(r.view.WarningKinds(), Kinds{Kind::kDeviceStalled});
 }
 
@@ -249,8 +249,8 @@ TEST(PlaybackEngineProgress, TheEventLoopStopsAStalledDeviceOnItsOwn) {
   Streaming(r);
   PlayBlocks(r, 1);
   r.device.KeepHeaders = true;
-  testsupport::RunEventLoop(10'000, [&r] { return !r.engine.Playing; });
-  EXPECT_FALSE(r.engine.Playing);
+  testsupport::RunEventLoop(10'000, [&r] { return !r.engine.Playing(); });
+  EXPECT_FALSE(r.engine.Playing());
   EXPECT_EQ(r.view.WarningKinds(), Kinds{Kind::kDeviceStalled});
   EXPECT_EQ(r.view.Caption(), kStart);
 }

@@ -116,13 +116,13 @@ class Model {
       case Action::CloseWindow:
         UserInput();
         Stopping([&] { rig_.session.FormClose(); }, false);
-        EXPECT_TRUE(rig_.engine.ShutOff);
+        EXPECT_TRUE(rig_.engine.ShutOff());
         if (rng() % 4 == 0) {
-          const HWAVEOUT handle = rig_.engine.FWaveOut;
+          const HWAVEOUT handle = rig_.engine.FWaveOut();
           rig_.session.FormDestroy();
           EXPECT_EQ(handle, 0);  // the close stopped everything first
-          EXPECT_EQ(rig_.engine.FWaveHdr1, nullptr);
-          EXPECT_EQ(rig_.engine.FWaveHdr2, nullptr);
+          EXPECT_EQ(rig_.engine.FWaveHdr1(), nullptr);
+          EXPECT_EQ(rig_.engine.FWaveHdr2(), nullptr);
           return false;
         }
         break;
@@ -150,7 +150,7 @@ class Model {
         break;
       case Action::GivenUpDeviceWakes:
         for (HWAVEOUT handle : rig_.device.OpenHandles()) {
-          if (handle != rig_.engine.FWaveOut) {
+          if (handle != rig_.engine.FWaveOut()) {
             rig_.device.ReturnHeld(handle);
             break;
           }
@@ -160,7 +160,7 @@ class Model {
         rig_.device.Lose();
         break;
       case Action::ProgressCheck:
-        if (rig_.engine.Playing && !rig_.engine.ShutOff && blocksOut_) ++checksWithoutDone_;
+        if (rig_.engine.Playing() && !rig_.engine.ShutOff() && blocksOut_) ++checksWithoutDone_;
         rig_.engine.CheckProgress();
         break;
     }
@@ -182,8 +182,8 @@ class Model {
   // and checks how the stop went.
   template <class F>
   void Stopping(F&& act, bool startsIfIdle) {
-    const bool wasPlaying = rig_.engine.Playing;
-    const HWAVEOUT handle = rig_.engine.FWaveOut;
+    const bool wasPlaying = rig_.engine.Playing();
+    const HWAVEOUT handle = rig_.engine.FWaveOut();
     const int circulating = circulation_[handle];
     const std::size_t traceFrom = rig_.trace.size();
     const std::size_t warnings = rig_.view.warnings.size();
@@ -192,10 +192,10 @@ class Model {
     Track();
     if (wasPlaying) {
       // Whatever the device did, the stop has ended as a stop must.
-      EXPECT_FALSE(rig_.engine.Playing);
-      EXPECT_TRUE(rig_.engine.ShutOff);
-      EXPECT_TRUE(rig_.engine.Closed);
-      EXPECT_EQ(rig_.engine.FWaveOut, 0);
+      EXPECT_FALSE(rig_.engine.Playing());
+      EXPECT_TRUE(rig_.engine.ShutOff());
+      EXPECT_TRUE(rig_.engine.Closed());
+      EXPECT_EQ(rig_.engine.FWaveOut(), 0);
       EXPECT_EQ(rig_.view.Caption(), RecordingView::Button::kStart);
       std::size_t dones = 0;
       std::size_t closes = 0;
@@ -216,11 +216,11 @@ class Model {
     } else if (startsIfIdle) {
       if (failOpen) {
         EXPECT_EQ(rig_.view.warnings.size(), warnings + 1);
-        EXPECT_FALSE(rig_.engine.Playing);
+        EXPECT_FALSE(rig_.engine.Playing());
       } else {
-        EXPECT_TRUE(rig_.engine.Playing);
-        EXPECT_FALSE(rig_.engine.ShutOff);
-        EXPECT_NE(rig_.engine.FWaveOut, 0);
+        EXPECT_TRUE(rig_.engine.Playing());
+        EXPECT_FALSE(rig_.engine.ShutOff());
+        EXPECT_NE(rig_.engine.FWaveOut(), 0);
       }
     } else {
       EXPECT_EQ(rig_.trace.size(), traceFrom);
@@ -274,10 +274,10 @@ class Model {
     for (std::size_t i = warningsSeen_; i < rig_.view.warnings.size(); ++i) {
       const auto kind = rig_.view.warnings[i].kind;
       if (kind != Kind::kDeviceLost && kind != Kind::kDeviceStalled) continue;
-      EXPECT_FALSE(rig_.engine.Playing);
-      EXPECT_TRUE(rig_.engine.ShutOff);
-      EXPECT_TRUE(rig_.engine.Closed);
-      EXPECT_EQ(rig_.engine.FWaveOut, 0);
+      EXPECT_FALSE(rig_.engine.Playing());
+      EXPECT_TRUE(rig_.engine.ShutOff());
+      EXPECT_TRUE(rig_.engine.Closed());
+      EXPECT_EQ(rig_.engine.FWaveOut(), 0);
       EXPECT_EQ(rig_.view.Caption(), RecordingView::Button::kStart);
       if (kind == Kind::kDeviceStalled) {
         EXPECT_EQ(checksWithoutDone_,
@@ -288,7 +288,7 @@ class Model {
       }
     }
     warningsSeen_ = rig_.view.warnings.size();
-    if (!rig_.engine.Playing) {
+    if (!rig_.engine.Playing()) {
       checksWithoutDone_ = 0;
       blocksOut_ = false;
     }
@@ -304,31 +304,31 @@ class Model {
   void CheckInvariants() {
     const PlaybackEngine& e = rig_.engine;
     EXPECT_EQ(rig_.view.Caption(),
-              e.Playing ? RecordingView::Button::kStop : RecordingView::Button::kStart);
-    if (e.Playing) {
-      EXPECT_FALSE(e.ShutOff);
-      EXPECT_NE(e.FWaveOut, 0);
-      EXPECT_TRUE(rig_.device.IsOpen(e.FWaveOut));
+              e.Playing() ? RecordingView::Button::kStop : RecordingView::Button::kStart);
+    if (e.Playing()) {
+      EXPECT_FALSE(e.ShutOff());
+      EXPECT_NE(e.FWaveOut(), 0);
+      EXPECT_TRUE(rig_.device.IsOpen(e.FWaveOut()));
     }
-    if (e.FWaveOut != 0) {
-      EXPECT_EQ(e.FWaveOut, lastOpened_);
+    if (e.FWaveOut() != 0) {
+      EXPECT_EQ(e.FWaveOut(), lastOpened_);
       // Held from the open until its close notification has been handled.
-      if (!rig_.device.IsOpen(e.FWaveOut)) {
+      if (!rig_.device.IsOpen(e.FWaveOut())) {
         EXPECT_TRUE(rig_.queue.HasPending());
       }
-      const auto held = rig_.device.QueueOf(e.FWaveOut);
+      const auto held = rig_.device.QueueOf(e.FWaveOut());
       EXPECT_LE(held.size(), 2u);
       if (held.size() == 2) {
         EXPECT_NE(held[0], held[1]);
       }
-      EXPECT_GE(circulation_[e.FWaveOut], 0);
-      EXPECT_LE(circulation_[e.FWaveOut], 2);
+      EXPECT_GE(circulation_[e.FWaveOut()], 0);
+      EXPECT_LE(circulation_[e.FWaveOut()], 2);
     }
     if (headersSetUp_) {
-      EXPECT_EQ(e.FWaveHdr1->lpData, reinterpret_cast<char*>(rig_.synth.WaveBuf1.data()));
-      EXPECT_EQ(e.FWaveHdr2->lpData, reinterpret_cast<char*>(rig_.synth.WaveBuf2.data()));
-      EXPECT_EQ(e.FWaveHdr1->dwBufferLength, 34400u);
-      EXPECT_EQ(e.FWaveHdr2->dwBufferLength, 34400u);
+      EXPECT_EQ(e.FWaveHdr1()->lpData, reinterpret_cast<char*>(rig_.synth.WaveBuf1.data()));
+      EXPECT_EQ(e.FWaveHdr2()->lpData, reinterpret_cast<char*>(rig_.synth.WaveBuf2.data()));
+      EXPECT_EQ(e.FWaveHdr1()->dwBufferLength, 34400u);
+      EXPECT_EQ(e.FWaveHdr2()->dwBufferLength, 34400u);
     }
     EXPECT_EQ(rig_.synth.WaveBuf1.size(), 17200u);
     EXPECT_EQ(rig_.synth.WaveBuf2.size(), 17200u);

@@ -25,7 +25,7 @@ struct SilentObserver : PlaybackObserver {
 TEST(PlaybackEngineStop, StartWhilePlayingStopsThenOpensAgain) {
   SessionRig r;
   Streaming(r);
-  const HWAVEOUT first = r.engine.FWaveOut;
+  const HWAVEOUT first = r.engine.FWaveOut();
   r.engine.StartSound();
   EXPECT_FALSE(r.device.IsOpen(first));
   ASSERT_EQ(r.device.CountOf(Op::Open), 2u);
@@ -33,8 +33,8 @@ TEST(PlaybackEngineStop, StartWhilePlayingStopsThenOpensAgain) {
   EXPECT_EQ(r.trace.back().msg, MM_WOM_CLOSE);
   EXPECT_EQ(r.device.Calls.back().op, Op::Open);
   EXPECT_EQ(r.view.captions, (std::vector<Button>{kStop, kStart, kStop}));
-  EXPECT_TRUE(r.engine.Playing);
-  EXPECT_NE(r.engine.FWaveOut, first);
+  EXPECT_TRUE(r.engine.Playing());
+  EXPECT_NE(r.engine.FWaveOut(), first);
 }
 
 TEST(PlaybackEngineStop, StopWhenNothingPlaysTouchesNothing) {
@@ -71,10 +71,10 @@ TEST(PlaybackEngineStop, WaitingDoneClosesTheDeviceAndIsNotRefilled) {
   r.device.PlayOldest();  // header 1 came back; its done waits
   const std::size_t calls = r.device.Calls.size();
   const std::size_t from = r.trace.size();
-  const HWAVEOUT handle = r.engine.FWaveOut;
+  const HWAVEOUT handle = r.engine.FWaveOut();
   r.session.PlayBtnClick();
   const SessionRig::Handled& first = r.trace[from];
-  EXPECT_EQ(first.lParam, reinterpret_cast<intptr_t>(r.engine.FWaveHdr1));
+  EXPECT_EQ(first.lParam, reinterpret_cast<intptr_t>(r.engine.FWaveHdr1()));
   EXPECT_EQ(r.device.Calls[first.firstCall].op, Op::Reset);
   EXPECT_EQ(r.device.Calls[first.firstCall + 1].op, Op::Close);
   EXPECT_EQ(r.device.Calls[first.firstCall + 1].result, MMSYSERR_NOERROR);
@@ -84,8 +84,8 @@ TEST(PlaybackEngineStop, WaitingDoneClosesTheDeviceAndIsNotRefilled) {
 
 TEST(PlaybackEngineStop, StartStopStartReusesHeadersAndBuffers) {
   SessionRig r;
-  const PWaveHdr h1 = r.engine.FWaveHdr1;
-  const PWaveHdr h2 = r.engine.FWaveHdr2;
+  const PWaveHdr h1 = r.engine.FWaveHdr1();
+  const PWaveHdr h2 = r.engine.FWaveHdr2();
   const int16_t* b1 = r.synth.WaveBuf1.data();
   const int16_t* b2 = r.synth.WaveBuf2.data();
   IdleAfterStop(r);
@@ -97,8 +97,8 @@ TEST(PlaybackEngineStop, StartStopStartReusesHeadersAndBuffers) {
   const uint64_t expected = NextBlockHash(r.synth);
   const std::size_t calls = r.device.Calls.size();
   Streaming(r);
-  EXPECT_EQ(r.engine.FWaveHdr1, h1);
-  EXPECT_EQ(r.engine.FWaveHdr2, h2);
+  EXPECT_EQ(r.engine.FWaveHdr1(), h1);
+  EXPECT_EQ(r.engine.FWaveHdr2(), h2);
   EXPECT_EQ(r.synth.WaveBuf1.data(), b1);
   EXPECT_EQ(r.synth.WaveBuf2.data(), b2);
   EXPECT_EQ(h1->lpData, reinterpret_cast<const char*>(b1));
@@ -118,7 +118,7 @@ TEST(PlaybackEngineStop, StartStopStartReusesHeadersAndBuffers) {
   }
   // Right after the open notification the device holds two blocks: 2 × 17200 samples.
   std::size_t samples = 0;
-  for (PWaveHdr h : r.device.QueueOf(r.engine.FWaveOut)) samples += h->dwBufferLength / 2;
+  for (PWaveHdr h : r.device.QueueOf(r.engine.FWaveOut())) samples += h->dwBufferLength / 2;
   EXPECT_EQ(samples, 34400u);
 }
 
@@ -127,17 +127,17 @@ TEST(PlaybackEngineStop, NeverReturningDeviceEndsWithinTheBoundAndTheWaitSleeps)
   EXPECT_EQ(r.engine.StopBound(), std::chrono::milliseconds(1000));
   Streaming(r);
   r.device.KeepHeaders = true;
-  const HWAVEOUT handle = r.engine.FWaveOut;
+  const HWAVEOUT handle = r.engine.FWaveOut();
   const double cpu = CpuSeconds();
   const auto started = std::chrono::steady_clock::now();
   r.session.PlayBtnClick();
   const double waited =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const double used = CpuSeconds() - cpu;
-  EXPECT_FALSE(r.engine.Playing);
-  EXPECT_TRUE(r.engine.ShutOff);
-  EXPECT_TRUE(r.engine.Closed);
-  EXPECT_EQ(r.engine.FWaveOut, 0);
+  EXPECT_FALSE(r.engine.Playing());
+  EXPECT_TRUE(r.engine.ShutOff());
+  EXPECT_TRUE(r.engine.Closed());
+  EXPECT_EQ(r.engine.FWaveOut(), 0);
   EXPECT_EQ(r.view.Caption(), kStart);
   // It waited for the device (it could not know better) and slept meanwhile: a spinning wait
   // would use the whole second of processor time.
@@ -146,8 +146,8 @@ TEST(PlaybackEngineStop, NeverReturningDeviceEndsWithinTheBoundAndTheWaitSleeps)
   // Afterwards the next start opens a new device.
   r.device.KeepHeaders = false;
   Streaming(r);
-  EXPECT_NE(r.engine.FWaveOut, handle);
-  EXPECT_EQ(r.device.HeldBy(r.engine.FWaveOut), 2u);
+  EXPECT_NE(r.engine.FWaveOut(), handle);
+  EXPECT_EQ(r.device.HeldBy(r.engine.FWaveOut()), 2u);
 }
 
 // Stands for a widget: a key press is a click on the play button.
@@ -156,8 +156,8 @@ class PlayButtonStandIn : public QObject {
   explicit PlayButtonStandIn(SessionRig& r) : r_(r) {}
   bool event(QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return QObject::event(e);
-    seen.push_back(
-        EngineState{r_.engine.Playing, r_.engine.ShutOff, r_.engine.Closed, r_.engine.FWaveOut});
+    seen.push_back(EngineState{r_.engine.Playing(), r_.engine.ShutOff(), r_.engine.Closed(),
+                               r_.engine.FWaveOut()});
     r_.session.PlayBtnClick();
     return true;
   }
@@ -176,10 +176,10 @@ TEST(PlaybackEngineStop, InputDuringTheWaitIsHeldBackThenHandledInOrder) {
   // Two clicks that arrive while the stop waits.
   QCoreApplication::postEvent(&button, new QEvent(QEvent::KeyPress));
   QCoreApplication::postEvent(&button, new QEvent(QEvent::KeyPress));
-  const HWAVEOUT first = r.engine.FWaveOut;
+  const HWAVEOUT first = r.engine.FWaveOut();
   r.session.PlayBtnClick();
   EXPECT_TRUE(button.seen.empty());
-  EXPECT_EQ(r.engine.FWaveOut, 0);
+  EXPECT_EQ(r.engine.FWaveOut(), 0);
   r.device.KeepHeaders = false;
   QCoreApplication::processEvents();
   ASSERT_EQ(button.seen.size(), 2u);
@@ -189,8 +189,8 @@ TEST(PlaybackEngineStop, InputDuringTheWaitIsHeldBackThenHandledInOrder) {
   EXPECT_TRUE(button.seen[1].playing);
   EXPECT_NE(button.seen[1].waveOut, first);
   EXPECT_EQ(r.device.CountOf(Op::Open), 2u);
-  EXPECT_FALSE(r.engine.Playing);
-  EXPECT_EQ(r.engine.FWaveOut, 0);
+  EXPECT_FALSE(r.engine.Playing());
+  EXPECT_EQ(r.engine.FWaveOut(), 0);
 }
 
 TEST(PlaybackEngineStop, LateNotificationsOfAGivenUpDeviceAreIgnored) {
@@ -198,11 +198,11 @@ TEST(PlaybackEngineStop, LateNotificationsOfAGivenUpDeviceAreIgnored) {
   r.engine.SetStopBound(std::chrono::milliseconds(0));
   Streaming(r);
   r.device.KeepHeaders = true;
-  const HWAVEOUT old = r.engine.FWaveOut;
+  const HWAVEOUT old = r.engine.FWaveOut();
   r.session.PlayBtnClick();
   r.device.KeepHeaders = false;
   Streaming(r);
-  const HWAVEOUT current = r.engine.FWaveOut;
+  const HWAVEOUT current = r.engine.FWaveOut();
   ASSERT_NE(current, old);
   const std::size_t calls = r.device.Calls.size();
   // The old device wakes up and gives its headers back; then a stray close of it arrives.
@@ -210,8 +210,8 @@ TEST(PlaybackEngineStop, LateNotificationsOfAGivenUpDeviceAreIgnored) {
   r.queue.Post(&r.engine, MM_WOM_CLOSE, static_cast<uintptr_t>(old), 0);
   r.queue.DeliverPending();
   EXPECT_EQ(r.device.Calls.size(), calls);
-  EXPECT_EQ(r.engine.FWaveOut, current);
-  EXPECT_TRUE(r.engine.Playing);
+  EXPECT_EQ(r.engine.FWaveOut(), current);
+  EXPECT_TRUE(r.engine.Playing());
   EXPECT_EQ(r.device.HeldBy(current), 2u);
   // The current stream goes on normally.
   r.device.PlayOldest();
@@ -229,19 +229,19 @@ TEST(PlaybackEngineStop, DeviceFailingWhileStreamingLeavesTheEngineStoppableAndR
   r.device.RefuseWrites = true;
   r.device.FailOpen = true;
   r.session.PlayBtnClick();
-  EXPECT_FALSE(r.engine.Playing);
-  EXPECT_EQ(r.engine.FWaveOut, 0);
-  EXPECT_TRUE(r.engine.Closed);
+  EXPECT_FALSE(r.engine.Playing());
+  EXPECT_EQ(r.engine.FWaveOut(), 0);
+  EXPECT_TRUE(r.engine.Closed());
   r.session.PlayBtnClick();
   EXPECT_EQ(r.view.WarningKinds(), Kinds{Kind::kDeviceOpen});
-  EXPECT_FALSE(r.engine.Playing);
+  EXPECT_FALSE(r.engine.Playing());
   // It comes back: the next start plays again.
   r.device.KeepHeaders = false;
   r.device.RefuseWrites = false;
   r.device.FailOpen = false;
   Streaming(r);
-  EXPECT_TRUE(r.engine.Playing);
-  EXPECT_EQ(r.device.HeldBy(r.engine.FWaveOut), 2u);
+  EXPECT_TRUE(r.engine.Playing());
+  EXPECT_EQ(r.device.HeldBy(r.engine.FWaveOut()), 2u);
 }
 
 TEST(PlaybackEngineStop, DestroyingTheEngineReleasesAnOpenDevice) {
@@ -255,7 +255,7 @@ TEST(PlaybackEngineStop, DestroyingTheEngineReleasesAnOpenDevice) {
     PlaybackEngine engine(synth, device, queue, observer);
     engine.StartSound();
     queue.DeliverPending();
-    handle = engine.FWaveOut;
+    handle = engine.FWaveOut();
     ASSERT_TRUE(device.IsOpen(handle));
   }
   EXPECT_FALSE(device.IsOpen(handle));

@@ -30,7 +30,7 @@ TEST_P(Transitions, Row) {
   c.arrange(r);
   const Before before{
       r.device.Calls.size(), r.view.captions.size(), r.trace.size(),           r.State(),
-      r.engine.FWaveOut,     NextBlockHash(r.synth), NextBlockHash(r.synth, 1)};
+      r.engine.FWaveOut(),   NextBlockHash(r.synth), NextBlockHash(r.synth, 1)};
   c.act(r);
   c.check(r, before);
 }
@@ -47,33 +47,38 @@ const TransitionCase kTransitions[] = {
        EXPECT_EQ(open.target, static_cast<MessageTarget*>(&r.engine));
        EXPECT_EQ(open.instance, 0u);
        EXPECT_EQ(open.flags, CALLBACK_WINDOW);
-       EXPECT_EQ(r.engine.FWaveOut, open.handle);
-       EXPECT_NE(r.engine.FWaveOut, 0);
-       EXPECT_TRUE(r.engine.Playing);
-       EXPECT_FALSE(r.engine.ShutOff);
+       EXPECT_EQ(r.engine.FWaveOut(), open.handle);
+       EXPECT_NE(r.engine.FWaveOut(), 0);
+       EXPECT_TRUE(r.engine.Playing());
+       EXPECT_FALSE(r.engine.ShutOff());
        // Opening: nothing written yet, the open notification waits.
        EXPECT_TRUE(r.queue.HasPending());
        EXPECT_TRUE(r.trace.empty());
      }},
+    // After a stop (ShutOff set), an open that fails leaves the flags as they were.
     {"IdleClickOpenFails",
      [](SessionRig& r) {
+       IdleAfterStop(r);
        r.device.FailOpen = true;
-       r.engine.ShutOff = true;
      },
      [](SessionRig& r) { r.session.PlayBtnClick(); },
-     [](SessionRig& r, const Before&) {
-       EXPECT_EQ(r.view.captions, (std::vector<Button>{kStop, kStart}));
+     [](SessionRig& r, const Before& before) {
+       EXPECT_EQ(std::vector<Button>(
+                     r.view.captions.begin() + static_cast<std::ptrdiff_t>(before.captions),
+                     r.view.captions.end()),
+                 (std::vector<Button>{kStop, kStart}));
        EXPECT_EQ(r.view.WarningKinds(), Kinds{Kind::kDeviceOpen});
-       EXPECT_FALSE(r.engine.Playing);
-       EXPECT_TRUE(r.engine.ShutOff);  // unchanged
-       EXPECT_EQ(r.engine.FWaveOut, 0);
-       ASSERT_EQ(r.device.Calls.size(), 1u);
-       EXPECT_NE(r.device.Calls[0].result, MMSYSERR_NOERROR);
+       EXPECT_EQ(r.State(), before.state);  // unchanged: stopped, shut off, closed
+       EXPECT_TRUE(r.engine.ShutOff());
+       const auto calls = CallsSince(r, before.calls);
+       ASSERT_EQ(calls.size(), 1u);
+       EXPECT_EQ(calls[0].op, Op::Open);
+       EXPECT_NE(calls[0].result, MMSYSERR_NOERROR);
        EXPECT_FALSE(r.queue.HasPending());
      }},
     {"OpeningOpenNotification", Opening, [](SessionRig& r) { r.queue.DeliverPending(); },
      [](SessionRig& r, const Before& before) {
-       for (PWaveHdr h : {r.engine.FWaveHdr1, r.engine.FWaveHdr2}) {
+       for (PWaveHdr h : {r.engine.FWaveHdr1(), r.engine.FWaveHdr2()}) {
          EXPECT_EQ(h->dwBufferLength, 34400u);
          EXPECT_EQ(h->dwBytesRecorded, 0u);
          EXPECT_EQ(h->dwUser, 0u);
@@ -81,13 +86,13 @@ const TransitionCase kTransitions[] = {
          EXPECT_EQ(h->lpNext, nullptr);
          EXPECT_EQ(h->reserved, 0u);
        }
-       EXPECT_EQ(r.engine.FWaveHdr1->lpData, reinterpret_cast<char*>(r.synth.WaveBuf1.data()));
-       EXPECT_EQ(r.engine.FWaveHdr2->lpData, reinterpret_cast<char*>(r.synth.WaveBuf2.data()));
+       EXPECT_EQ(r.engine.FWaveHdr1()->lpData, reinterpret_cast<char*>(r.synth.WaveBuf1.data()));
+       EXPECT_EQ(r.engine.FWaveHdr2()->lpData, reinterpret_cast<char*>(r.synth.WaveBuf2.data()));
        const auto calls = CallsSince(r, before.calls);
        ASSERT_EQ(calls.size(), 4u);
        const Op ops[] = {Op::Prepare, Op::Write, Op::Prepare, Op::Write};
-       const PWaveHdr headers[] = {r.engine.FWaveHdr1, r.engine.FWaveHdr1, r.engine.FWaveHdr2,
-                                   r.engine.FWaveHdr2};
+       const PWaveHdr headers[] = {r.engine.FWaveHdr1(), r.engine.FWaveHdr1(), r.engine.FWaveHdr2(),
+                                   r.engine.FWaveHdr2()};
        for (std::size_t i = 0; i < 4; ++i) {
          EXPECT_EQ(calls[i].op, ops[i]) << i;
          EXPECT_EQ(calls[i].header, headers[i]) << i;
@@ -99,8 +104,8 @@ const TransitionCase kTransitions[] = {
        EXPECT_EQ(calls[1].dataHash, before.nextBlock);
        EXPECT_EQ(calls[3].dataHash, before.blockAfter);
        EXPECT_EQ(r.device.QueueOf(before.handle),
-                 (std::vector<PWaveHdr>{r.engine.FWaveHdr1, r.engine.FWaveHdr2}));
-       EXPECT_TRUE(r.engine.Playing);
+                 (std::vector<PWaveHdr>{r.engine.FWaveHdr1(), r.engine.FWaveHdr2()}));
+       EXPECT_TRUE(r.engine.Playing());
      }},
     {"StreamingDoneRefills",
      [](SessionRig& r) {
@@ -112,10 +117,10 @@ const TransitionCase kTransitions[] = {
        const auto calls = CallsSince(r, before.calls);
        ASSERT_EQ(calls.size(), 1u);
        EXPECT_EQ(calls[0].op, Op::Write);
-       EXPECT_EQ(calls[0].header, r.engine.FWaveHdr1);
+       EXPECT_EQ(calls[0].header, r.engine.FWaveHdr1());
        EXPECT_EQ(calls[0].dataHash, before.nextBlock);
        EXPECT_EQ(r.device.QueueOf(before.handle),
-                 (std::vector<PWaveHdr>{r.engine.FWaveHdr2, r.engine.FWaveHdr1}));
+                 (std::vector<PWaveHdr>{r.engine.FWaveHdr2(), r.engine.FWaveHdr1()}));
        EXPECT_EQ(r.State(), before.state);
      }},
     {"StreamingClickStops", Streaming, [](SessionRig& r) { r.session.PlayBtnClick(); },
@@ -182,7 +187,7 @@ const TransitionCase kTransitions[] = {
        for (std::size_t i = 0; i < 2; ++i) {
          const FakeWaveOut::Call& call = r.device.Calls[close.firstCall + i];
          EXPECT_EQ(call.op, Op::Unprepare);
-         EXPECT_EQ(call.header, i == 0 ? r.engine.FWaveHdr1 : r.engine.FWaveHdr2);
+         EXPECT_EQ(call.header, i == 0 ? r.engine.FWaveHdr1() : r.engine.FWaveHdr2());
          EXPECT_EQ(call.result, MMSYSERR_INVALHANDLE);  // the device is closed already
        }
        EXPECT_EQ(close.after, (EngineState{false, true, true, 0}));
@@ -207,7 +212,7 @@ const TransitionCase kTransitions[] = {
      [](SessionRig& r) {
        const HWAVEOUT old = r.device.Calls[0].handle;
        r.queue.Post(&r.engine, MM_WOM_DONE, static_cast<uintptr_t>(old),
-                    reinterpret_cast<intptr_t>(r.engine.FWaveHdr1));
+                    reinterpret_cast<intptr_t>(r.engine.FWaveHdr1()));
        r.queue.DeliverPending();
      },
      [](SessionRig& r, const Before& before) {
@@ -225,8 +230,8 @@ const TransitionCase kTransitions[] = {
      [](SessionRig& r, const Before& before) {
        EXPECT_EQ(r.device.Calls.size(), before.calls);
        EXPECT_TRUE(r.view.captions.empty());
-       EXPECT_TRUE(r.engine.ShutOff);
-       EXPECT_FALSE(r.engine.Playing);
+       EXPECT_TRUE(r.engine.ShutOff());
+       EXPECT_FALSE(r.engine.Playing());
      }},
     {"IdleWindowDestroyed", IdleAfterStop, [](SessionRig& r) { r.session.FormDestroy(); },
      [](SessionRig& r, const Before& before) {
@@ -236,8 +241,8 @@ const TransitionCase kTransitions[] = {
        EXPECT_EQ(calls[1].op, Op::Close);
        EXPECT_EQ(calls[0].result, MMSYSERR_INVALHANDLE);
        EXPECT_EQ(calls[1].result, MMSYSERR_INVALHANDLE);
-       EXPECT_EQ(r.engine.FWaveHdr1, nullptr);
-       EXPECT_EQ(r.engine.FWaveHdr2, nullptr);
+       EXPECT_EQ(r.engine.FWaveHdr1(), nullptr);
+       EXPECT_EQ(r.engine.FWaveHdr2(), nullptr);
      }},
     {"StreamingWindowDestroyed", Streaming, [](SessionRig& r) { r.session.FormDestroy(); },
      [](SessionRig& r, const Before& before) {
@@ -247,7 +252,7 @@ const TransitionCase kTransitions[] = {
        EXPECT_EQ(calls[1].op, Op::Close);
        EXPECT_EQ(calls[1].result, MMSYSERR_NOERROR);
        EXPECT_FALSE(r.device.IsOpen(before.handle));
-       EXPECT_EQ(r.engine.FWaveHdr1, nullptr);
+       EXPECT_EQ(r.engine.FWaveHdr1(), nullptr);
        // What the device sends after the destruction finds nothing to act on.
        r.queue.DeliverPending();
        EXPECT_EQ(r.device.Calls.size(), before.calls + 2);

@@ -225,8 +225,8 @@ TEST_F(SdlDisk, EnginePlaysTheTableSeamlesslyAndStops) {
     engine.PlayBtnClick();
     EXPECT_EQ(engine.dones - dones, 2);  // both headers were in circulation
     EXPECT_EQ(engine.closes, 1);
-    EXPECT_EQ(engine.FWaveOut, 0);
-    EXPECT_TRUE(engine.Closed);
+    EXPECT_EQ(engine.FWaveOut(), 0);
+    EXPECT_TRUE(engine.Closed());
     EXPECT_FALSE(view.playing);
     EXPECT_EQ(device.StarvedCallbacks(), 0u);
   }
@@ -334,8 +334,8 @@ TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
     // The stop went the normal way: both headers came back, then the close notification.
     EXPECT_EQ(engine.dones - dones, 2);
     EXPECT_EQ(engine.closes, 1);
-    EXPECT_EQ(engine.FWaveOut, 0);
-    EXPECT_FALSE(engine.Playing);
+    EXPECT_EQ(engine.FWaveOut(), 0);
+    EXPECT_FALSE(engine.Playing());
     EXPECT_EQ(device.StarvedCallbacks(), 0u);
     EXPECT_TRUE(view.failures.empty());
     RunEventLoop(800);  // what the server still holds reaches the monitor, then silence
@@ -418,27 +418,27 @@ TEST_F(SdlPulse, ServerGoingAwayWhileStreamingLeavesTheEngineStoppableAndStartab
 
   // The stop ends, as a stop must.
   engine.PlayBtnClick();
-  EXPECT_FALSE(engine.Playing);
-  EXPECT_TRUE(engine.ShutOff);
-  EXPECT_TRUE(engine.Closed);
-  EXPECT_EQ(engine.FWaveOut, 0);
+  EXPECT_FALSE(engine.Playing());
+  EXPECT_TRUE(engine.ShutOff());
+  EXPECT_TRUE(engine.Closed());
+  EXPECT_EQ(engine.FWaveOut(), 0);
   EXPECT_FALSE(view.playing);
 
   // With no server the open fails and says so.
   engine.PlayBtnClick();
   EXPECT_EQ(view.failures,
             std::vector<PlaybackObserver::Failure>{PlaybackObserver::Failure::kOpen});
-  EXPECT_FALSE(engine.Playing);
+  EXPECT_FALSE(engine.Playing());
 
   // The server comes back: the next start plays again.
   ASSERT_EQ(QProcess::execute(restart, {}), 0);
   const int before = engine.dones;
   engine.PlayBtnClick();
-  EXPECT_TRUE(engine.Playing);
+  EXPECT_TRUE(engine.Playing());
   RunEventLoop(5000, [&] { return engine.dones > before; });
   EXPECT_GT(engine.dones, before);
   engine.PlayBtnClick();
-  EXPECT_EQ(engine.FWaveOut, 0);
+  EXPECT_EQ(engine.FWaveOut(), 0);
   EXPECT_EQ(view.failures.size(), 1u);
 }
 

@@ -41,7 +41,7 @@ struct SessionFixture : ::testing::Test {
   void StartStreaming() {
     r.session.PlayBtnClick();
     r.queue.DeliverPending();
-    ASSERT_EQ(r.device.HeldBy(r.engine.FWaveOut), 2u);
+    ASSERT_EQ(r.device.HeldBy(r.engine.FWaveOut()), 2u);
   }
 };
 
@@ -67,8 +67,8 @@ TEST_F(SessionFixture, RebuildStopsARunningToneOnceTheTraceIsComplete) {
   };
   r.session.Rebuild();
   EXPECT_EQ(rowsWhenStopped, std::vector<int>{32});
-  EXPECT_FALSE(r.engine.Playing);
-  EXPECT_EQ(r.engine.FWaveOut, 0);
+  EXPECT_FALSE(r.engine.Playing());
+  EXPECT_EQ(r.engine.FWaveOut(), 0);
   EXPECT_EQ(r.view.Caption(), RecordingView::Button::kStart);
   // A rebuild leaves the phase where playback left it.
   EXPECT_EQ(r.synth.DelayFactor, 99);
@@ -127,7 +127,7 @@ TEST_P(SaveOrder, StopsBeforeTheDialogAndRendersOnlyOnceANameIsConfirmed) {
   bool deviceOpenDuringDialog = true;
   r.view.onCall = [&](const std::string& call) {
     if (call != "RunSaveDialog") return;
-    playingDuringDialog = r.engine.Playing;
+    playingDuringDialog = r.engine.Playing();
     deviceOpenDuringDialog = !r.device.OpenHandles().empty();
   };
 
@@ -244,16 +244,16 @@ TEST_F(SessionFixture, FailedSaveIsLogged) {
 
 TEST_F(SessionFixture, CloseStopsAndDestroyReleasesTheDeviceOnce) {
   StartStreaming();
-  const HWAVEOUT handle = r.engine.FWaveOut;
+  const HWAVEOUT handle = r.engine.FWaveOut();
   r.session.FormClose();
-  EXPECT_FALSE(r.engine.Playing);
-  EXPECT_TRUE(r.engine.ShutOff);
+  EXPECT_FALSE(r.engine.Playing());
+  EXPECT_TRUE(r.engine.ShutOff());
   EXPECT_FALSE(r.device.IsOpen(handle));
   r.session.FormDestroy();
   const std::size_t calls = r.device.Calls.size();
   r.session.FormDestroy();
   EXPECT_EQ(r.device.Calls.size(), calls);
-  EXPECT_EQ(r.engine.FWaveHdr1, nullptr);
+  EXPECT_EQ(r.engine.FWaveHdr1(), nullptr);
 }
 
 }  // namespace

@@ -3,13 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-bool IsToneFormat(const tWAVEFORMATEX& format) {
-  tWAVEFORMATEX withoutExtra = format;
-  withoutExtra.cbSize = 0;
-  return std::memcmp(&withoutExtra, &kToneFormat, sizeof format) == 0;
-}
-}  // namespace
+#include "audio/wavecontract.h"
 
 FakeWaveOut::FakeWaveOut(MessageQueue& queue) : queue_(queue) {}
 
@@ -57,14 +51,9 @@ MMRESULT FakeWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVE
   call.target = target;
   call.instance = instance;
   call.flags = fdwOpen;
-  if (phwo == nullptr || format == nullptr || target == nullptr) {
-    call.result = MMSYSERR_INVALPARAM;
-  } else if (fdwOpen != CALLBACK_WINDOW) {
-    call.result = MMSYSERR_INVALFLAG;
-  } else if (deviceId != 0) {
-    call.result = MMSYSERR_BADDEVICEID;
-  } else if (!IsToneFormat(*format)) {
-    call.result = WAVERR_BADFORMAT;
+  call.result = WaveContract::Open(phwo, deviceId, format, target, fdwOpen);
+  if (call.result != MMSYSERR_NOERROR) {
+    // refused as every device refuses it
   } else if (FailOpen) {
     call.result = MMSYSERR_NODRIVER;
   } else {
@@ -82,10 +71,9 @@ MMRESULT FakeWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVE
 MMRESULT FakeWaveOut::waveOutPrepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
   Call call{Op::Prepare, hwo, header, size};
   Device* device = Find(hwo);
-  if (device == nullptr) {
-    call.result = MMSYSERR_INVALHANDLE;
-  } else if (header == nullptr || size != kWaveHdrSize) {
-    call.result = MMSYSERR_INVALPARAM;
+  call.result = WaveContract::Prepare(device != nullptr, header, size);
+  if (call.result != MMSYSERR_NOERROR) {
+    // refused as every device refuses it
   } else if (++device->prepares == FailPrepareOf) {
     call.result = MMSYSERR_NOMEM;
   } else {
@@ -97,16 +85,8 @@ MMRESULT FakeWaveOut::waveOutPrepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32
 
 MMRESULT FakeWaveOut::waveOutUnprepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
   Call call{Op::Unprepare, hwo, header, size};
-  Device* device = Find(hwo);
-  if (device == nullptr) {
-    call.result = MMSYSERR_INVALHANDLE;
-  } else if (header == nullptr || size != kWaveHdrSize) {
-    call.result = MMSYSERR_INVALPARAM;
-  } else if (std::find(device->queue.begin(), device->queue.end(), header) != device->queue.end()) {
-    call.result = WAVERR_STILLPLAYING;
-  } else {
-    header->dwFlags &= ~WHDR_PREPARED;
-  }
+  call.result = WaveContract::Unprepare(Find(hwo) != nullptr, header, size);
+  if (call.result == MMSYSERR_NOERROR) header->dwFlags &= ~WHDR_PREPARED;
   Calls.push_back(call);
   return call.result;
 }
@@ -117,16 +97,9 @@ MMRESULT FakeWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size)
     call.dataHash = HashOf(header->lpData, header->dwBufferLength);
   }
   Device* device = Find(hwo);
-  if (device == nullptr) {
-    call.result = MMSYSERR_INVALHANDLE;
-  } else if (header == nullptr || size != kWaveHdrSize) {
-    call.result = MMSYSERR_INVALPARAM;
-  } else if ((header->dwFlags & WHDR_PREPARED) == 0) {
-    call.result = WAVERR_UNPREPARED;
-  } else if (std::find(device->queue.begin(), device->queue.end(), header) != device->queue.end()) {
-    call.result = WAVERR_STILLPLAYING;
-  } else if (header->lpData == nullptr || header->dwBufferLength % 2 != 0) {
-    call.result = MMSYSERR_INVALPARAM;
+  call.result = WaveContract::Write(device != nullptr, header, size);
+  if (call.result != MMSYSERR_NOERROR) {
+    // refused as every device refuses it
   } else if (RefuseWrites || device->lost) {
     call.result = MMSYSERR_NODRIVER;
   } else {
@@ -144,9 +117,8 @@ void FakeWaveOut::GiveBack(HWAVEOUT handle, Device& device, PWaveHdr header) {
 MMRESULT FakeWaveOut::waveOutReset(HWAVEOUT hwo) {
   Call call{Op::Reset, hwo};
   Device* device = Find(hwo);
-  if (device == nullptr) {
-    call.result = MMSYSERR_INVALHANDLE;
-  } else if (!KeepHeaders) {
+  call.result = WaveContract::Handle(device != nullptr);
+  if (device != nullptr && !KeepHeaders) {
     while (!device->queue.empty()) {
       PWaveHdr header = device->queue.front();
       device->queue.pop_front();
@@ -160,8 +132,9 @@ MMRESULT FakeWaveOut::waveOutReset(HWAVEOUT hwo) {
 MMRESULT FakeWaveOut::waveOutClose(HWAVEOUT hwo) {
   Call call{Op::Close, hwo};
   Device* device = Find(hwo);
-  if (device == nullptr) {
-    call.result = MMSYSERR_INVALHANDLE;
+  call.result = WaveContract::Handle(device != nullptr);
+  if (call.result != MMSYSERR_NOERROR) {
+    // refused as every device refuses it
   } else if (!device->queue.empty()) {
     call.result = WAVERR_STILLPLAYING;
   } else {

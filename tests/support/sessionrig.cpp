@@ -32,7 +32,7 @@ SessionRig::SessionRig(SaveCommand::Clock now)
 }
 
 EngineState SessionRig::State() const {
-  return EngineState{engine.Playing, engine.ShutOff, engine.Closed, engine.FWaveOut};
+  return EngineState{engine.Playing(), engine.ShutOff(), engine.Closed(), engine.FWaveOut()};
 }
 
 std::size_t SessionRig::CountHandled(uint32_t msg, std::size_t from) const {

@@ -26,7 +26,7 @@ class HoldBackXTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     auto* play = f.Child<QPushButton>("PlayBtn");
     play->click();
-    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut), std::size_t{2});
+    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut()), std::size_t{2});
     if (useKey) {
       x.Focus(f.window->winId());
       QTRY_VERIFY(f.window->isActiveWindow());
@@ -36,7 +36,7 @@ class HoldBackXTest : public QObject {
 
     // The device stops answering: the stop waits its whole bound (one second).
     f.device->KeepHeaders = true;
-    const HWAVEOUT first = f.window->Engine().FWaveOut;
+    const HWAVEOUT first = f.window->Engine().FWaveOut();
     bool stopReturned = false;
     bool inputSent = false;
     struct Seen {
@@ -46,7 +46,7 @@ class HoldBackXTest : public QObject {
     };
     std::vector<Seen> seen;
     connect(play, &QPushButton::pressed, this, [&] {
-      seen.push_back({stopReturned, f.window->Engine().Playing, f.window->Engine().FWaveOut});
+      seen.push_back({stopReturned, f.window->Engine().Playing(), f.window->Engine().FWaveOut()});
     });
     QTimer::singleShot(100, this, [&] {
       if (useKey) {
@@ -60,7 +60,7 @@ class HoldBackXTest : public QObject {
     stopReturned = true;
     QVERIFY(inputSent);
     QVERIFY(seen.empty());
-    QCOMPARE(f.window->Engine().FWaveOut, HWAVEOUT{0});
+    QCOMPARE(f.window->Engine().FWaveOut(), HWAVEOUT{0});
     f.device->KeepHeaders = false;
 
     // Then the input is handled, on the stopped session: it starts a new device.
@@ -69,8 +69,8 @@ class HoldBackXTest : public QObject {
     QVERIFY(seen[0].afterStop);
     QVERIFY(!seen[0].playing);
     QCOMPARE(seen[0].waveOut, HWAVEOUT{0});
-    QTRY_VERIFY_WITH_TIMEOUT(f.window->Engine().Playing, 10'000);
-    QVERIFY(f.window->Engine().FWaveOut != first);
+    QTRY_VERIFY_WITH_TIMEOUT(f.window->Engine().Playing(), 10'000);
+    QVERIFY(f.window->Engine().FWaveOut() != first);
     QCOMPARE(f.device->CountOf(FakeWaveOut::Op::Open), std::size_t{2});
   }
 };

@@ -150,7 +150,7 @@ SaveDialogSeen SaveThroughTheDialog(WindowFixture& f, const QString& name) {
       return;
     }
     seen.shown = true;
-    seen.wasPlaying = f.window->Engine().Playing;
+    seen.wasPlaying = f.window->Engine().Playing();
     seen.filters = dialog->nameFilters();
     seen.suffix = dialog->defaultSuffix();
     seen.confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
@@ -424,7 +424,7 @@ class WindowTest : public QObject {
     const QString before = f.Text("Label0") + f.Text("Label2") + f.Text("Label05");
 
     f.Child<QPushButton>("PlayBtn")->click();
-    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut), std::size_t{2});  // streaming
+    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut()), std::size_t{2});  // streaming
     QCOMPARE(f.PlayCaption(), QStringLiteral("Stop"));
     slider->setFocus();
     if (key >= 0) {
@@ -434,7 +434,7 @@ class WindowTest : public QObject {
       slider->setSliderDown(false);
     }
     QCOMPARE(changes.count(), 1);
-    QVERIFY(!f.window->Engine().Playing);
+    QVERIFY(!f.window->Engine().Playing());
     QCOMPARE(f.PlayCaption(), QStringLiteral("Start"));
     QCOMPARE(f.Text("Label0") + f.Text("Label2") + f.Text("Label05"), before);
   }
@@ -472,13 +472,13 @@ class WindowTest : public QObject {
     f.window->show();
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     f.Child<QPushButton>("PlayBtn")->click();
-    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut), std::size_t{2});
+    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut()), std::size_t{2});
     QTest::keyClick(f.window.get(), Qt::Key_X, Qt::AltModifier);
     QTRY_VERIFY(!f.window->isVisible());
     // Closing stopped the tone and closed the device first.
-    QVERIFY(!f.window->Engine().Playing);
-    QVERIFY(f.window->Engine().ShutOff);
-    QCOMPARE(f.window->Engine().FWaveOut, HWAVEOUT{0});
+    QVERIFY(!f.window->Engine().Playing());
+    QVERIFY(f.window->Engine().ShutOff());
+    QCOMPARE(f.window->Engine().FWaveOut(), HWAVEOUT{0});
   }
 
   void openFailureWarns() {
@@ -493,7 +493,7 @@ class WindowTest : public QObject {
     QCOMPARE(watcher.text, QStringLiteral("ウエーブフォームオーディオが開けません"));
     QCOMPARE(watcher.buttons, 1);
     QCOMPARE(f.PlayCaption(), QStringLiteral("Start"));
-    QVERIFY(!f.window->Engine().Playing);
+    QVERIFY(!f.window->Engine().Playing());
     // The next click tries again.
     watcher = MessageBoxWatcher{};
     watcher.Arm();
@@ -515,7 +515,7 @@ class WindowTest : public QObject {
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.Child<QPushButton>("PlayBtn")->click();
-    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut), std::size_t{2});
+    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut()), std::size_t{2});
 
     const SaveDialogSeen seen = SaveThroughTheDialog(f, dir.filePath(QStringLiteral("tone")));
     QVERIFY(seen.shown);
@@ -525,7 +525,7 @@ class WindowTest : public QObject {
     QCOMPARE(seen.suffix, QStringLiteral("wav"));
     QVERIFY(!seen.confirmsOverwrite);
     QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("tone.wav"))).size(), 34514);
-    QVERIFY(!f.window->Engine().Playing);
+    QVERIFY(!f.window->Engine().Playing());
   }
 
   // The slider headed "1.5倍" adds to the term at the base frequency: with only it at 50 the

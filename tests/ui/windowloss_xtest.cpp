@@ -20,12 +20,12 @@ class WindowLossXTest : public QObject {
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.Child<QPushButton>("PlayBtn")->click();
-    QTRY_VERIFY(f.window->Engine().Playing);
+    QTRY_VERIFY(f.window->Engine().Playing());
 
     x.Destroy(f.window->winId());
     QTRY_VERIFY(!f.window->isVisible());
-    QVERIFY(!f.window->Engine().Playing);
-    QVERIFY(f.window->Engine().ShutOff);  // the close path: nothing restarts it
+    QVERIFY(!f.window->Engine().Playing());
+    QVERIFY(f.window->Engine().ShutOff());  // the close path: nothing restarts it
   }
 
   void onlyTheServerDestroyingItsOwnWindowCounts() {
@@ -35,7 +35,7 @@ class WindowLossXTest : public QObject {
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.Child<QPushButton>("PlayBtn")->click();
-    QTRY_VERIFY(f.window->Engine().Playing);
+    QTRY_VERIFY(f.window->Engine().Playing());
     // A second window, whose loss tells when the server's events up to it have been handled.
     QWidget other;
     other.show();
@@ -47,7 +47,7 @@ class WindowLossXTest : public QObject {
     x.Destroy(other.winId());
     QTRY_COMPARE(otherLost.count(), 1);
     QVERIFY(f.window->isVisible());
-    QVERIFY(f.window->Engine().Playing);
+    QVERIFY(f.window->Engine().Playing());
   }
 };
 
