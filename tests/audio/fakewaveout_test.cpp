@@ -7,14 +7,13 @@
 
 #include <vector>
 
+#include "support/recorder.h"
+
+using testsupport::Recorder;
+
 namespace {
 
 using Op = FakeWaveOut::Op;
-
-struct Recorder : MessageTarget {
-  void Dispatch(TMessage& message) override { log.push_back(message); }
-  std::vector<TMessage> log;
-};
 
 tWAVEFORMATEX Format() {
   return kToneFormat;

@@ -11,19 +11,12 @@
 #include <vector>
 
 #include "support/eventloop.h"
+#include "support/recorder.h"
 
 using testsupport::CpuSeconds;
+using testsupport::Recorder;
 
 namespace {
-
-struct Recorder : MessageTarget {
-  void Dispatch(TMessage& message) override {
-    log.push_back(message.Msg);
-    if (onDispatch) onDispatch(message);
-  }
-  std::vector<uint32_t> log;
-  std::function<void(TMessage&)> onDispatch;
-};
 
 // Logs the user input it receives into the same log as the notifications.
 class InputSink : public QObject {
@@ -47,10 +40,10 @@ TEST(MessageQueue, PostNeverDeliversAndTheEventLoopDeliversInOrder) {
   Recorder target;
   queue.Post(&target, 1, 7, 8);
   queue.Post(&target, 2, 0, 0);
-  EXPECT_TRUE(target.log.empty());
+  EXPECT_TRUE(target.msgs.empty());
   EXPECT_TRUE(queue.HasPending());
   QCoreApplication::processEvents();
-  EXPECT_EQ(target.log, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(target.msgs, (std::vector<uint32_t>{1, 2}));
   EXPECT_FALSE(queue.HasPending());
 }
 
@@ -79,13 +72,13 @@ TEST(MessageQueue, HandlerThatPostsOrDeliversKeepsTheOrder) {
   queue.Post(&target, 2, 0, 0);
   queue.Post(&target, 3, 0, 0);
   queue.DeliverPending();
-  EXPECT_EQ(target.log, (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(target.msgs, (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
 TEST(MessageQueue, WaitingNotificationsGoAheadOfUserInput) {
   MessageQueue queue;
   Recorder target;
-  InputSink sink(target.log);
+  InputSink sink(target.msgs);
   // Input handed straight to the application, as the window system does, and input that was
   // posted before the notifications.
   QCoreApplication::postEvent(&sink, new QEvent(QEvent::MouseButtonPress));
@@ -94,8 +87,8 @@ TEST(MessageQueue, WaitingNotificationsGoAheadOfUserInput) {
   QCoreApplication::sendEvent(&sink, &key);
   queue.Post(&target, 2, 0, 0);
   QCoreApplication::processEvents();
-  EXPECT_EQ(target.log, (std::vector<uint32_t>{1, InputSink::kInputMark + QEvent::KeyPress, 2,
-                                               InputSink::kInputMark + QEvent::MouseButtonPress}));
+  EXPECT_EQ(target.msgs, (std::vector<uint32_t>{1, InputSink::kInputMark + QEvent::KeyPress, 2,
+                                                InputSink::kInputMark + QEvent::MouseButtonPress}));
 }
 
 TEST(MessageQueue, ForgetDropsWhatWaitsForATarget) {
@@ -107,8 +100,8 @@ TEST(MessageQueue, ForgetDropsWhatWaitsForATarget) {
   queue.Post(&kept, 3, 0, 0);
   queue.Forget(&gone);
   queue.DeliverPending();
-  EXPECT_EQ(kept.log, (std::vector<uint32_t>{1, 3}));
-  EXPECT_TRUE(gone.log.empty());
+  EXPECT_EQ(kept.msgs, (std::vector<uint32_t>{1, 3}));
+  EXPECT_TRUE(gone.msgs.empty());
 }
 
 TEST(MessageQueue, WaitEndsWhenDoneWithNotificationsThatArriveLater) {
@@ -119,7 +112,7 @@ TEST(MessageQueue, WaitEndsWhenDoneWithNotificationsThatArriveLater) {
   // A device that answers from the event loop after a while.
   QTimer::singleShot(30, [&] { queue.Post(&target, MM_WOM_CLOSE, 0, 0); });
   EXPECT_TRUE(queue.WaitUntil([&] { return done; }, QDeadlineTimer(10'000)));
-  EXPECT_EQ(target.log, std::vector<uint32_t>{MM_WOM_CLOSE});
+  EXPECT_EQ(target.msgs, std::vector<uint32_t>{MM_WOM_CLOSE});
 }
 
 TEST(MessageQueue, WaitEndsAtTheDeadlineAndSleeps) {
@@ -145,7 +138,7 @@ TEST(MessageQueue, WaitWithAPassedDeadlineStillDeliversWhatWaits) {
 TEST(MessageQueue, InputDuringAWaitIsHeldBackAndThenDeliveredInOrder) {
   MessageQueue queue;
   Recorder target;
-  InputSink sink(target.log);
+  InputSink sink(target.msgs);
   bool done = false;
   QCoreApplication::postEvent(&sink, new QEvent(QEvent::KeyPress));
   QCoreApplication::postEvent(&sink, new QEvent(QEvent::MouseButtonPress));
@@ -156,11 +149,11 @@ TEST(MessageQueue, InputDuringAWaitIsHeldBackAndThenDeliveredInOrder) {
     done = true;
   });
   EXPECT_TRUE(queue.WaitUntil([&] { return done; }, QDeadlineTimer(10'000)));
-  EXPECT_EQ(target.log, std::vector<uint32_t>{9});
+  EXPECT_EQ(target.msgs, std::vector<uint32_t>{9});
   QCoreApplication::processEvents();
-  EXPECT_EQ(target.log, (std::vector<uint32_t>{9, InputSink::kInputMark + QEvent::KeyPress,
-                                               InputSink::kInputMark + QEvent::MouseButtonPress,
-                                               InputSink::kInputMark + QEvent::KeyPress}));
+  EXPECT_EQ(target.msgs, (std::vector<uint32_t>{9, InputSink::kInputMark + QEvent::KeyPress,
+                                                InputSink::kInputMark + QEvent::MouseButtonPress,
+                                                InputSink::kInputMark + QEvent::KeyPress}));
 }
 
 }  // namespace

@@ -16,18 +16,11 @@
 #include "audio/waveout.h"
 #include "support/eventloop.h"
 #include "support/fakewaveout.h"
+#include "support/recorder.h"
+
+using testsupport::Recorder;
 
 namespace {
-
-struct Recorder : MessageTarget {
-  void Dispatch(TMessage& message) override { log.push_back(message); }
-  std::vector<uint32_t> Msgs() const {
-    std::vector<uint32_t> msgs;
-    for (const TMessage& m : log) msgs.push_back(m.Msg);
-    return msgs;
-  }
-  std::vector<TMessage> log;
-};
 
 // A kind of device and how it is driven: the fake plays only when told, SDL on its own.
 struct DeviceKind {
@@ -158,7 +151,7 @@ const ContractCase kCases[] = {
        const HWAVEOUT handle = r.Open();
        EXPECT_TRUE(r.target.log.empty());
        r.queue.DeliverPending();
-       ASSERT_EQ(r.target.Msgs(), std::vector<uint32_t>{MM_WOM_OPEN});
+       ASSERT_EQ(r.target.msgs, std::vector<uint32_t>{MM_WOM_OPEN});
        EXPECT_EQ(r.target.log[0].WParam, static_cast<uintptr_t>(handle));
        EXPECT_EQ(r.device->waveOutClose(handle), MMSYSERR_NOERROR);
      }},
@@ -196,7 +189,7 @@ const ContractCase kCases[] = {
        // Nothing was delivered inside any call; all of it comes from the queue, in order.
        EXPECT_TRUE(r.target.log.empty());
        r.queue.DeliverPending();
-       EXPECT_EQ(r.target.Msgs(), (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_CLOSE}));
+       EXPECT_EQ(r.target.msgs, (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_CLOSE}));
        EXPECT_EQ(r.target.log[1].LParam, reinterpret_cast<intptr_t>(&h));
      }},
     {"PlaysHeadersInTheOrderWritten",
@@ -204,7 +197,7 @@ const ContractCase kCases[] = {
        const HWAVEOUT handle = r.Open();
        ASSERT_TRUE(r.WriteAll(handle));
        r.PlayUntil([&] { return r.Dones() == 3; });
-       ASSERT_EQ(r.target.Msgs(),
+       ASSERT_EQ(r.target.msgs,
                  (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_DONE, MM_WOM_DONE}));
        for (std::size_t i = 0; i < 3; ++i) {
          EXPECT_EQ(r.target.log[i + 1].LParam, reinterpret_cast<intptr_t>(&r.headers[i])) << i;
@@ -213,7 +206,7 @@ const ContractCase kCases[] = {
        }
        EXPECT_EQ(r.device->waveOutClose(handle), MMSYSERR_NOERROR);
        r.queue.DeliverPending();
-       EXPECT_EQ(r.target.Msgs().back(), MM_WOM_CLOSE);
+       EXPECT_EQ(r.target.msgs.back(), MM_WOM_CLOSE);
      }},
     {"ResetGivesBackEveryHeaderInOrder",
      [](Rig& r) {
@@ -225,8 +218,8 @@ const ContractCase kCases[] = {
        }
        EXPECT_EQ(r.device->waveOutClose(handle), MMSYSERR_NOERROR);
        r.queue.DeliverPending();
-       EXPECT_EQ(r.target.Msgs(), (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_DONE,
-                                                         MM_WOM_DONE, MM_WOM_CLOSE}));
+       EXPECT_EQ(r.target.msgs, (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_DONE,
+                                                       MM_WOM_DONE, MM_WOM_CLOSE}));
        for (std::size_t i = 0; i < 3 && i + 1 < r.target.log.size(); ++i) {
          EXPECT_EQ(r.target.log[i + 1].LParam, reinterpret_cast<intptr_t>(&r.headers[i])) << i;
        }
@@ -241,8 +234,8 @@ const ContractCase kCases[] = {
        EXPECT_EQ(r.device->waveOutReset(handle), MMSYSERR_NOERROR);
        EXPECT_EQ(r.device->waveOutClose(handle), MMSYSERR_NOERROR);
        r.queue.DeliverPending();
-       EXPECT_EQ(r.target.Msgs(), (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_DONE,
-                                                         MM_WOM_DONE, MM_WOM_CLOSE}));
+       EXPECT_EQ(r.target.msgs, (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_DONE,
+                                                       MM_WOM_DONE, MM_WOM_CLOSE}));
        for (std::size_t i = 0; i < 3 && i + 1 < r.target.log.size(); ++i) {
          EXPECT_EQ(r.target.log[i + 1].LParam, reinterpret_cast<intptr_t>(&r.headers[i])) << i;
          EXPECT_EQ(r.headers[i].dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE) << i;
@@ -265,7 +258,7 @@ const ContractCase kCases[] = {
        EXPECT_NE(second, handle);
        EXPECT_EQ(r.device->waveOutClose(second), MMSYSERR_NOERROR);
        r.queue.DeliverPending();
-       EXPECT_EQ(r.target.Msgs(),
+       EXPECT_EQ(r.target.msgs,
                  (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_CLOSE, MM_WOM_OPEN, MM_WOM_CLOSE}));
      }},
 };

@@ -48,68 +48,75 @@ struct BlockCase {
   int32_t after;
 };
 
-const BlockCase kBlocks[] = {
-    {"Defaults",
-     {256, {{1, 50}}},
-     0,
-     {{0, 0},
-      {1, 598},
-      {2, 1195},
-      {3, 1791},
-      {4, 2385},
-      {5, 2975},
-      {6, 3562},
-      {7, 4143},
-      {43, 16383},
-      {86, 0},
-      {129, -16383},
-      {171, -598},
-      {172, 0},
-      {173, 598},
-      {17197, -1791},
-      {17198, -1195},
-      {17199, -598}},
-     -16383,
-     16383,
-     0},
-    {"DefaultsFromTheEndOfThePeriod",
-     {256, {{1, 50}}},
-     170,
-     {{0, -1195}, {1, -598}, {2, 0}, {3, 598}},
-     -16383,
-     16383,
-     170},
-    {"AllLevelsZero", {256, {}}, 0, {{0, 0}, {17199, 0}}, 0, 0, 0},
-    {"HalfBaseArchIsNeverNegative",
-     {256, {{-1, 100}}},
-     0,
-     {{0, 0}, {1, 299}, {2, 598}, {3, 897}},
-     0,
-     16383,
-     0},
-    {"HighestBaseFrequency",
-     {1280, {{1, 50}}},
-     0,
-     {{0, 0}, {1, 3023}, {2, 5943}, {3, 8661}, {4, 11084}},
-     -16383,
-     16383,
-     30},
-    {"HighestBaseFrequencySecondBlock",
-     {1280, {{1, 50}}},
-     30,
-     {{0, -11084}, {1, -8661}, {2, -5943}},
-     -16383,
-     16383,
-     26},
-    // A phase that a longer table left behind starts the shorter one at 0.
-    {"PhaseBeyondTheTable",
-     {1280, {{1, 50}}},
-     100,
-     {{0, 0}, {1, 3023}, {2, 5943}},
-     -16383,
-     16383,
-     30},
-};
+// GCC 12 at -O3 takes the vectors of these rows, destroyed on the path where building a later
+// member throws, for uninitialised (fixed in GCC 13).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+std::vector<BlockCase> Blocks() {
+  std::vector<BlockCase> rows;
+  rows.push_back(BlockCase{"Defaults",
+                           {256, {{1, 50}}},
+                           0,
+                           {{0, 0},
+                            {1, 598},
+                            {2, 1195},
+                            {3, 1791},
+                            {4, 2385},
+                            {5, 2975},
+                            {6, 3562},
+                            {7, 4143},
+                            {43, 16383},
+                            {86, 0},
+                            {129, -16383},
+                            {171, -598},
+                            {172, 0},
+                            {173, 598},
+                            {17197, -1791},
+                            {17198, -1195},
+                            {17199, -598}},
+                           -16383,
+                           16383,
+                           0});
+  rows.push_back(BlockCase{"DefaultsFromTheEndOfThePeriod",
+                           {256, {{1, 50}}},
+                           170,
+                           {{0, -1195}, {1, -598}, {2, 0}, {3, 598}},
+                           -16383,
+                           16383,
+                           170});
+  rows.push_back(BlockCase{"AllLevelsZero", {256, {}}, 0, {{0, 0}, {17199, 0}}, 0, 0, 0});
+  rows.push_back(BlockCase{"HalfBaseArchIsNeverNegative",
+                           {256, {{-1, 100}}},
+                           0,
+                           {{0, 0}, {1, 299}, {2, 598}, {3, 897}},
+                           0,
+                           16383,
+                           0});
+  rows.push_back(BlockCase{"HighestBaseFrequency",
+                           {1280, {{1, 50}}},
+                           0,
+                           {{0, 0}, {1, 3023}, {2, 5943}, {3, 8661}, {4, 11084}},
+                           -16383,
+                           16383,
+                           30});
+  rows.push_back(BlockCase{"HighestBaseFrequencySecondBlock",
+                           {1280, {{1, 50}}},
+                           30,
+                           {{0, -11084}, {1, -8661}, {2, -5943}},
+                           -16383,
+                           16383,
+                           26});
+  // A phase that a longer table left behind starts the shorter one at 0.
+  rows.push_back(BlockCase{"PhaseBeyondTheTable",
+                           {1280, {{1, 50}}},
+                           100,
+                           {{0, 0}, {1, 3023}, {2, 5943}},
+                           -16383,
+                           16383,
+                           30});
+  return rows;
+}
+#pragma GCC diagnostic pop
 
 class WorkedBlocks : public ::testing::TestWithParam<BlockCase> {};
 
@@ -125,7 +132,7 @@ TEST_P(WorkedBlocks, HoldForTheBlock) {
   EXPECT_EQ(s.DelayFactor, c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, WorkedBlocks, ::testing::ValuesIn(kBlocks),
+INSTANTIATE_TEST_SUITE_P(Blocks, WorkedBlocks, ::testing::ValuesIn(Blocks()),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(RenderFixture, BlockFromAnyPhaseIsTheTableReadInALoop) {

@@ -57,35 +57,46 @@ struct WorkedTable {
   std::vector<std::pair<std::size_t, double>> close;
 };
 
-const WorkedTable kWorkedTables[] = {
-    {"Defaults",
-     {256, {{1, 50}}},
-     172,
-     {{0, 0.0}, {43, 0.5}, {129, -0.5}},
-     {{1, 0.0182610115288294},
-      {2, 0.0364976573304538},
-      {3, 0.0546856041889372},
-      {171, -0.0182610115288294}}},
-    {"HighestBaseFrequency",
-     {1280, {{1, 50}}},
-     34,
-     {{8, 0.5}, {9, 0.5}, {25, -0.5}, {26, -0.5}},
-     {{1, 0.092268359463302}}},
-    {"HalfBaseTermIsAnArch",
-     {256, {{-1, 100}}},
-     172,
-     {{86, 0.5}},
-     {{85, 0.499916599090568},
-      {87, 0.499916599090568},
-      {43, 0.353553390593274},
-      {171, 0.00913202900346237}}},
-    {"HalfBaseAndBase", {256, {{-1, 50}, {1, 50}}}, 172, {{51, 0.5}}, {{141, -0.104823287197047}}},
-    {"BaseAndThreeTimes",
-     {256, {{1, 50}, {3, 80}}},
-     172,
-     {{16, 0.5}, {102, -0.5}},
-     {{43, -0.141166318325298}, {10, 0.418835367546838}}},
-};
+// GCC 12 at -O3 takes the vectors of these rows, destroyed on the path where building a later
+// member throws, for uninitialised (fixed in GCC 13).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+std::vector<WorkedTable> WorkedTables() {
+  std::vector<WorkedTable> rows;
+  rows.push_back(WorkedTable{"Defaults",
+                             {256, {{1, 50}}},
+                             172,
+                             {{0, 0.0}, {43, 0.5}, {129, -0.5}},
+                             {{1, 0.0182610115288294},
+                              {2, 0.0364976573304538},
+                              {3, 0.0546856041889372},
+                              {171, -0.0182610115288294}}});
+  rows.push_back(WorkedTable{"HighestBaseFrequency",
+                             {1280, {{1, 50}}},
+                             34,
+                             {{8, 0.5}, {9, 0.5}, {25, -0.5}, {26, -0.5}},
+                             {{1, 0.092268359463302}}});
+  rows.push_back(WorkedTable{"HalfBaseTermIsAnArch",
+                             {256, {{-1, 100}}},
+                             172,
+                             {{86, 0.5}},
+                             {{85, 0.499916599090568},
+                              {87, 0.499916599090568},
+                              {43, 0.353553390593274},
+                              {171, 0.00913202900346237}}});
+  rows.push_back(WorkedTable{"HalfBaseAndBase",
+                             {256, {{-1, 50}, {1, 50}}},
+                             172,
+                             {{51, 0.5}},
+                             {{141, -0.104823287197047}}});
+  rows.push_back(WorkedTable{"BaseAndThreeTimes",
+                             {256, {{1, 50}, {3, 80}}},
+                             172,
+                             {{16, 0.5}, {102, -0.5}},
+                             {{43, -0.141166318325298}, {10, 0.418835367546838}}});
+  return rows;
+}
+#pragma GCC diagnostic pop
 
 class WorkedValues : public ::testing::TestWithParam<WorkedTable> {};
 
@@ -101,7 +112,7 @@ TEST_P(WorkedValues, HoldForTheTable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, WorkedValues, ::testing::ValuesIn(kWorkedTables),
+INSTANTIATE_TEST_SUITE_P(Tables, WorkedValues, ::testing::ValuesIn(WorkedTables()),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // What the worked values imply beyond single entries.
