@@ -11,12 +11,17 @@ export class Trace {
     this.core = core;
     this.context = canvas.getContext('2d');
     this.fit();
+    // Browser zoom and some emulations report a new ratio by a resize, not the media query.
+    window.addEventListener('resize', () => {
+      if ((window.devicePixelRatio || 1) !== this.ratio) this.fit();
+    });
   }
 
   // Sizes the canvas to the area's device pixels and has the core compute points for it; a
   // change of devicePixelRatio (zoom, another monitor) refits it.
   fit() {
     const ratio = window.devicePixelRatio || 1;
+    this.ratio = ratio;
     const width = Math.round(256 * ratio);
     const height = Math.round(160 * ratio);
     this.canvas.width = width;
