@@ -151,6 +151,13 @@ async function main() {
     player.stop();
     window.close();  // browsers close only a tab that a script opened
   });
+  // Alt+X presses the close button, as its underlined X says (the button's access key).
+  document.addEventListener('keydown', (e) => {
+    if (e.altKey && !e.ctrlKey && !e.metaKey && e.code === 'KeyX') {
+      e.preventDefault();
+      $('CloseBtn').click();
+    }
+  });
   window.addEventListener('pagehide', () => player.stop());
 
   document.documentElement.dataset.ready = 'true';
