@@ -106,13 +106,30 @@ TEST_F(RenderFixture, HalfBaseArchIsNeverNegative) {
   EXPECT_EQ(*std::max_element(s.WaveBuf1.begin(), s.WaveBuf1.end()), 16383);
 }
 
-TEST_F(RenderFixture, OneAndAHalfTimesSamples) {
+// The slider headed "1.5倍" adds to the term at the base frequency: the blocks are the base
+// term's, also where its table differs from the base term's in last bits.
+TEST_F(RenderFixture, IndexZeroRendersTheBaseTermsSamples) {
+  const struct {
+    const char* name;
+    testsupport::Tone withIndexZero, withBaseTerm;
+  } cases[] = {
+      {"alone", {256, {{0, 50}}}, {256, {{1, 50}}}},
+      {"beside the base term", {256, {{0, 50}, {1, 50}}}, {256, {{1, 100}}}},
+      {"beside half the base", {256, {{-1, 50}, {0, 50}}}, {256, {{-1, 50}, {1, 50}}}},
+      {"beside 3 times at 1280 Hz", {1280, {{0, 50}, {3, 80}}}, {1280, {{1, 50}, {3, 80}}}},
+  };
+  for (const auto& c : cases) {
+    for (int32_t start : {0, 17}) {
+      EXPECT_EQ(testsupport::RenderBlocks(c.withIndexZero, start, 2),
+                testsupport::RenderBlocks(c.withBaseTerm, start, 2))
+          << c.name << " from " << start;
+    }
+  }
   Build(256, {{0, 50}});
   s.FillWaveBuf(s.WaveBuf1);
-  EXPECT_EQ(s.WaveBuf1[1], 897);
-  EXPECT_EQ(s.WaveBuf1[29], 16380);
-  EXPECT_EQ(s.WaveBuf1[43], 11584);
-  EXPECT_EQ(s.WaveBuf1[86], -16383);
+  EXPECT_EQ(Head(s.WaveBuf1, 8), (std::vector<int>{0, 598, 1195, 1791, 2385, 2975, 3562, 4143}));
+  EXPECT_EQ(s.WaveBuf1[43], 16383);
+  EXPECT_EQ(s.WaveBuf1[129], -16383);
 }
 
 }  // namespace

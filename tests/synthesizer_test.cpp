@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -103,19 +104,46 @@ TEST(BuildSynthTab, HalfBaseTermIsAnArch) {
   ExpectClose(0.00913202900346237, s.SynthTab[171]);
 }
 
-TEST(BuildSynthTab, OneAndAHalfTimesTerm) {
-  Synthesizer s = Built({256, {{0, 50}}});
-  EXPECT_EQ(s.SynthTab[86], -0.5);
-  for (int i = 0; i < 172; ++i) {
-    if (i != 86) {
-      EXPECT_LT(std::fabs(s.SynthTab[static_cast<std::size_t>(i)]), 0.5) << i;
+// The slider headed "1.5倍" (index 0) adds to the term at the base frequency: where its level
+// stands in for the base term's, the table is the same, bit for bit.
+TEST(BuildSynthTab, IndexZeroIsTheBaseTermBitForBit) {
+  const struct {
+    const char* name;
+    testsupport::Tone withIndexZero, withBaseTerm;
+  } cases[] = {
+      {"alone", {256, {{0, 50}}}, {256, {{1, 50}}}},
+      {"alone at 1280 Hz", {1280, {{0, 50}}}, {1280, {{1, 50}}}},
+      {"beside 3 times", {256, {{0, 50}, {3, 80}}}, {256, {{1, 50}, {3, 80}}}},
+      {"beside 8 times at 441 Hz", {441, {{0, 17}, {8, 100}}}, {441, {{1, 17}, {8, 100}}}},
+  };
+  for (const auto& c : cases) {
+    const Synthesizer zero = Built(c.withIndexZero), base = Built(c.withBaseTerm);
+    ASSERT_EQ(zero.SynthTab.size(), base.SynthTab.size()) << c.name;
+    for (std::size_t i = 0; i < zero.SynthTab.size(); ++i) {
+      EXPECT_TRUE(SameBits(zero.SynthTab[i], base.SynthTab[i])) << c.name << ", entry " << i;
     }
   }
-  ExpectClose(0.0273839021143218, s.SynthTab[1]);
-  ExpectClose(0.499916599090568, s.SynthTab[29]);
-  ExpectClose(0.353553390593274, s.SynthTab[43]);
-  // It is not the base term.
-  EXPECT_NE(s.SynthTab, Built({256, {{1, 50}}}).SynthTab);
+  // The worked values of the base term with 3 times at 80 hold for index 0 too.
+  const Synthesizer third = Built({256, {{0, 50}, {3, 80}}});
+  EXPECT_EQ(third.SynthTab[16], 0.5);
+  EXPECT_EQ(third.SynthTab[102], -0.5);
+  ExpectClose(-0.141166318325298, third.SynthTab[43]);
+}
+
+// Beside the base term (or summed with the half-base term before rounding) index 0 adds to the
+// base term's level: the same table but for last bits.
+TEST(BuildSynthTab, IndexZeroAddsToTheBaseTerm) {
+  const Synthesizer both = Built({256, {{0, 50}, {1, 50}}});
+  EXPECT_EQ(both.SynthTab[43], 0.5);
+  EXPECT_EQ(both.SynthTab[129], -0.5);
+  const auto single = Built({256, {{1, 100}}}).SynthTab;
+  for (std::size_t i = 0; i < 172; ++i) EXPECT_NEAR(single[i], both.SynthTab[i], 1e-16) << i;
+
+  // The half-base term with index 0 gives the worked values of the half-base term with the base.
+  const Synthesizer half = Built({256, {{-1, 50}, {0, 50}}});
+  EXPECT_EQ(half.SynthTab[51], 0.5);
+  ExpectClose(-0.104823287197047, half.SynthTab[141]);
+  EXPECT_EQ(*std::min_element(half.SynthTab.begin(), half.SynthTab.end()), half.SynthTab[141]);
 }
 
 TEST(BuildSynthTab, MixedLevels) {

@@ -15,6 +15,15 @@ class ThumbStyle : public QProxyStyle {
     if (metric == PM_SliderLength) return thumbLength_;
     return QProxyStyle::pixelMetric(metric, option, widget);
   }
+  // A left click in the channel beside the thumb moves it by one page toward the click, as a
+  // page key does, whatever the desktop's style would do (some jump the thumb to the click);
+  // the middle button sets the thumb where it is clicked, as Qt's own styles have it.
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_Slider_PageSetButtons) return Qt::LeftButton;
+    if (hint == SH_Slider_AbsoluteSetButtons) return Qt::MiddleButton;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
   // Styles that fill the channel (Fusion) fill it from the minimum's end to the thumb: from the
   // top on a vertical slider with position 0 at the top, so a slider at level 0 would look full.
   // It is drawn as an upright slider at the mirrored position instead: the thumb and ticks stay

@@ -70,7 +70,8 @@ expect_pixel() {
 
 # 1. The trace on the screen; play, stop, save, close with the button.
 start_program
-sleep 0.5
+# The window is on the screen once the trace's positive peak is.
+for _ in $(seq 200); do [[ $(trace_pixel 43 40) == FFFFFF ]] && break; sleep 0.05; done
 expect_pixel 43 40 FFFFFF    # the positive peak
 expect_pixel 129 120 FFFFFF  # the negative peak
 expect_pixel 43 41 008080

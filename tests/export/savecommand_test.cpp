@@ -88,6 +88,18 @@ TEST_F(SaveFixture, SilenceIsAllZeroBytes) {
       std::all_of(f.begin() + 44, f.begin() + 44 + 34400, [](uint8_t b) { return b == 0; }));
 }
 
+// The slider headed "1.5倍" adds to the term at the base frequency: a file of it alone is the
+// file of the base term alone, byte for byte.
+TEST_F(SaveFixture, IndexZeroAloneSavesTheBaseTermsFile) {
+  Apply(synth, {256, {{0, 50}}});
+  const std::vector<uint8_t> indexZero = Save("index0.wav");
+  synth.DelayFactor = 0;
+  Apply(synth, kDefaultTone);
+  const std::vector<uint8_t> base = Save("base.wav");
+  ASSERT_EQ(indexZero.size(), 34514u);
+  EXPECT_EQ(indexZero, base);
+}
+
 // --- Two saves in a row ---
 
 struct RowCase {

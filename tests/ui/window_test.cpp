@@ -1,6 +1,10 @@
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -61,7 +65,103 @@ struct PaintCounter : QObject {
     if (event->type() == QEvent::Paint) ++paints;
     return false;
   }
+  // Handles events until no paint has come for quietMs, for at most limitMs; false if the
+  // paints never stopped.
+  bool WaitUntilQuiet(int quietMs = 300, int limitMs = 10000) {
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    for (int seen = paints; total.elapsed() < limitMs; QTest::qWait(20)) {
+      if (paints != seen) {
+        seen = paints;
+        quiet.restart();
+      } else if (quiet.elapsed() >= quietMs) {
+        return true;
+      }
+    }
+    return false;
+  }
 };
+
+// A style that sets the thumb where the left button clicks in the channel.
+class LeftClickSetsTheThumb : public QProxyStyle {
+ public:
+  LeftClickSetsTheThumb() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_Slider_AbsoluteSetButtons) return Qt::LeftButton;
+    if (hint == SH_Slider_PageSetButtons) return Qt::MiddleButton;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+// A left click in the channel, halfway between the thumb and the channel's end past it in the
+// direction of rising position (side +1) or falling position (side -1).
+void ClickBesideTheThumb(QSlider* bar, int side) {
+  // The slider's own style option, as its mouse handling makes it (the function is protected).
+  struct Access : QSlider {
+    using QSlider::initStyleOption;
+  };
+  void (QSlider::*init)(QStyleOptionSlider*) const = &Access::initStyleOption;
+  QStyleOptionSlider option;
+  (bar->*init)(&option);
+  const QRect handle =
+      bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar);
+  const QRect groove =
+      bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, bar);
+  // Rising position runs down a vertical slider here (position 0 at the top) and right along a
+  // horizontal one.
+  QPoint at = handle.center();
+  if (bar->orientation() == Qt::Vertical) {
+    at.setY(side > 0 ? (handle.bottom() + groove.bottom()) / 2 : (handle.top() + groove.top()) / 2);
+  } else {
+    at.setX(side > 0 ? (handle.right() + groove.right()) / 2 : (handle.left() + groove.left()) / 2);
+  }
+  QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+}
+
+// What the save dialog asked, answered with a file name.
+struct SaveDialogSeen {
+  bool shown = false;
+  bool wasPlaying = true;
+  QStringList filters;
+  QString suffix;
+  bool confirmsOverwrite = true;
+};
+
+// Clicks the save button and answers its dialog with name, as the dialog's Save button does.
+SaveDialogSeen SaveThroughTheDialog(WindowFixture& f, const QString& name) {
+  SaveDialogSeen seen;
+  std::function<void()> poll = [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      QTimer::singleShot(10, poll);
+      return;
+    }
+    seen.shown = true;
+    seen.wasPlaying = f.window->Engine().Playing;
+    seen.filters = dialog->nameFilters();
+    seen.suffix = dialog->defaultSuffix();
+    seen.confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+    dialog->selectFile(name);
+    static_cast<QDialog*>(dialog)->accept();
+  };
+  QTimer::singleShot(0, poll);
+  f.Child<QPushButton>("SaveBtn")->click();
+  return seen;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A saved file with its creation date ("yyyy-mm-dd" after the ICRD tag and size) blanked.
+QByteArray WithoutDate(QByteArray file) {
+  const qsizetype tag = file.indexOf("ICRD");
+  if (tag >= 0 && tag + 18 <= file.size()) file.replace(tag + 8, 10, QByteArray(10, '?'));
+  return file;
+}
 
 }  // namespace
 
@@ -166,7 +266,9 @@ class WindowTest : public QObject {
     QTest::newRow("0.5 times added") << "TrackBar05" << 50 << QList<QPoint>{{51, 40}, {141, 88}};
     QTest::newRow("3 times added")
         << "TrackBar3" << 20 << QList<QPoint>{{10, 46}, {16, 40}, {43, 91}, {102, 120}};
-    QTest::newRow("1.5 times added") << "TrackBar15" << 50 << QList<QPoint>{};
+    // The slider headed "1.5倍" adds to the base term: the default trace stays.
+    QTest::newRow("1.5倍 added to the base")
+        << "TrackBar15" << 50 << QList<QPoint>{{0, 80}, {43, 40}, {86, 80}, {129, 120}};
     QTest::newRow("1280 Hz") << "BaseFreqBar" << 1024
                              << QList<QPoint>{{8, 40},   {9, 40},  {25, 120},
                                               {26, 120}, {33, 87}, {42, 40}};
@@ -195,8 +297,9 @@ class WindowTest : public QObject {
     f.window->PaintBox()->installEventFilter(&counter);
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    // The first showing may paint more than once; it is over once no paint has come for a while.
     QTRY_VERIFY(counter.paints > 0);
-    QTest::qWait(100);  // lets the first showing settle
+    QVERIFY(counter.WaitUntilQuiet());
 
     counter.paints = 0;
     QTest::qWait(400);
@@ -204,7 +307,7 @@ class WindowTest : public QObject {
 
     f.Child<TTrackBar>("TrackBar3")->setValue(20);
     QTRY_VERIFY(counter.paints > 0);
-    QTest::qWait(400);
+    QVERIFY(counter.WaitUntilQuiet());
     QCOMPARE(counter.paints, 1);
     CheckTrace(f.window->PaintBox()->Surface(), {{16, 40}, {102, 120}});
   }
@@ -240,6 +343,49 @@ class WindowTest : public QObject {
     QCOMPARE(f.Text("Label0"), QStringLiteral("1259 Hz"));
     QTest::keyClick(base, Qt::Key_Home);
     QCOMPARE(f.Text("Label0"), QStringLiteral("256 Hz"));
+  }
+
+  // A left click in the channel beside the thumb moves it one page toward the click under every
+  // style: under those Qt has here, and under one that sets the thumb where the left button
+  // clicks, as some desktops' styles do.
+  void channelClickPagesUnderEveryStyle_data() {
+    QTest::addColumn<QString>("style");
+    for (const QString& key : QStyleFactory::keys()) QTest::newRow(qPrintable(key)) << key;
+    QTest::newRow("left click sets the thumb") << QString();
+  }
+  void channelClickPagesUnderEveryStyle() {
+    QFETCH(QString, style);
+    WindowFixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    auto* level = f.Child<TTrackBar>("TrackBar1");
+    auto* base = f.Child<TTrackBar>("BaseFreqBar");
+    for (TTrackBar* bar : {level, base}) {
+      auto* proxy = qobject_cast<QProxyStyle*>(bar->style());
+      QVERIFY(proxy);
+      proxy->setBaseStyle(style.isEmpty() ? new LeftClickSetsTheThumb
+                                          : QStyleFactory::create(style));
+    }
+    base->setValue(500);  // room on both sides
+
+    // Level 50 is position 50 of 0 (top, level 100) to 100 (bottom, level 0).
+    ClickBesideTheThumb(level, +1);
+    QCOMPARE(level->value(), 55);
+    QCOMPARE(f.Text("Label1"), QStringLiteral("45"));
+    QCOMPARE(f.window->Synth().Amp[1], 45);
+    ClickBesideTheThumb(level, -1);
+    ClickBesideTheThumb(level, -1);
+    QCOMPARE(level->value(), 45);
+    QCOMPARE(f.Text("Label1"), QStringLiteral("55"));
+
+    ClickBesideTheThumb(base, +1);
+    QCOMPARE(base->value(), 520);
+    QCOMPARE(f.Text("Label0"), QStringLiteral("776 Hz"));
+    QCOMPARE(f.window->Synth().BaseFreq, 776);
+    ClickBesideTheThumb(base, -1);
+    ClickBesideTheThumb(base, -1);
+    QCOMPARE(base->value(), 480);
+    QCOMPARE(f.Text("Label0"), QStringLiteral("736 Hz"));
   }
 
   void dragToTheEnds() {
@@ -372,35 +518,36 @@ class WindowTest : public QObject {
     f.Child<QPushButton>("PlayBtn")->click();
     QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut), std::size_t{2});
 
-    bool seen = false, wasPlaying = true;
-    QStringList filters;
-    QString suffix;
-    bool confirmsOverwrite = true;
-    std::function<void()> poll = [&] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!dialog) {
-        QTimer::singleShot(10, poll);
-        return;
-      }
-      seen = true;
-      wasPlaying = f.window->Engine().Playing;
-      filters = dialog->nameFilters();
-      suffix = dialog->defaultSuffix();
-      confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-      dialog->selectFile(dir.filePath(QStringLiteral("tone")));
-      static_cast<QDialog*>(dialog)->accept();  // as the Save button does
-    };
-    QTimer::singleShot(0, poll);
-    f.Child<QPushButton>("SaveBtn")->click();
-
-    QVERIFY(seen);
-    QVERIFY(!wasPlaying);
+    const SaveDialogSeen seen = SaveThroughTheDialog(f, dir.filePath(QStringLiteral("tone")));
+    QVERIFY(seen.shown);
+    QVERIFY(!seen.wasPlaying);
     QCOMPARE(f.PlayCaption(), QStringLiteral("Start"));
-    QCOMPARE(filters, QStringList{QStringLiteral("wavfiles (*.wav)")});
-    QCOMPARE(suffix, QStringLiteral("wav"));
-    QVERIFY(!confirmsOverwrite);
+    QCOMPARE(seen.filters, QStringList{QStringLiteral("wavfiles (*.wav)")});
+    QCOMPARE(seen.suffix, QStringLiteral("wav"));
+    QVERIFY(!seen.confirmsOverwrite);
     QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("tone.wav"))).size(), 34514);
     QVERIFY(!f.window->Engine().Playing);
+  }
+
+  // The slider headed "1.5倍" adds to the term at the base frequency: with only it at 50 the
+  // saved file is the one of only "基本" at 50 (the defaults), byte for byte, dates aside.
+  void sliderHeadedOneAndAHalfSavesTheBaseTermsFile() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WindowFixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QVERIFY(SaveThroughTheDialog(f, dir.filePath(QStringLiteral("base"))).shown);
+    f.Child<TTrackBar>("TrackBar15")->setValue(50);
+    f.Child<TTrackBar>("TrackBar1")->setValue(100);
+    QCOMPARE(f.Text("Label15"), QStringLiteral("50"));
+    QCOMPARE(f.Text("Label1"), QStringLiteral("0"));
+    QVERIFY(SaveThroughTheDialog(f, dir.filePath(QStringLiteral("other"))).shown);
+
+    const QByteArray base = WithoutDate(ReadAll(dir.filePath(QStringLiteral("base.wav"))));
+    const QByteArray other = WithoutDate(ReadAll(dir.filePath(QStringLiteral("other.wav"))));
+    QCOMPARE(base.size(), 34514);
+    QCOMPARE(other, base);
   }
 
   void fonts() {
