@@ -96,7 +96,7 @@ export class TrackBar {
 
   // A movement by the user: the new position (clamped), then the change handler.
   move(p) {
-    this.set(p);
+    this.set(p);  // clamps
     this.onChange(this);
   }
 
@@ -124,9 +124,15 @@ export class TrackBar {
   }
 
   pointerDown(e) {
-    if (e.button !== 0) return;
+    if (e.button !== 0 && e.button !== 1) return;
     this.el.focus();
     const at = this.along(e);
+    if (e.button === 1) {
+      // The middle button sets the thumb where it is clicked, as the desktop's sliders do.
+      this.move(this.positionAt(at - THUMB / 2));
+      e.preventDefault();
+      return;
+    }
     const thumb = this.thumbOffset(this.position);
     if (at >= thumb && at < thumb + THUMB) {
       this.drag = {grab: at - thumb};

@@ -184,7 +184,9 @@ const cases = {
     await page.keyboard.press('Home');
     await page.mouse.click(sl + sw / 2, st + sh - 6);
     assert.equal(await text(page, 'Label8'), '95');
-    // The trace follows: 8 times alone at 256 Hz crosses the middle 8 times per period.
+    // The middle button sets the thumb where it is clicked: at the bottom end, level 0.
+    await page.mouse.click(sl + sw / 2, st + sh - 6, {button: 'middle'});
+    assert.equal(await text(page, 'Label8'), '0');
     assert.deepEqual(errors, []);
   },
 
