@@ -161,6 +161,7 @@ async function main() {
   window.addEventListener('pagehide', () => player.stop());
 
   document.documentElement.dataset.ready = 'true';
+  performance.mark('interactive');  // for the benchmark: load → controls working
 }
 
 main();

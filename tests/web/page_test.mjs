@@ -371,39 +371,51 @@ const cases = {
         }
         return path;
       };
-      const expectTone = async (path, minSeconds) => {
+      // Chromium's stream on the server ("Playback"): the server's own count of its underruns
+      // tells a browser that ran dry from sound lost after the stream.
+      const logLine = async () =>
+        (await readFile(env('TEST_SERVER_LOG'), 'utf8')).split('\n').length;
+      const expectTone = async (path, minSeconds, mark) => {
         const r = await run(check, ['recording', path, String(minSeconds)]);
         process.stdout.write(r.out);
-        assert.equal(r.code, 0, r.err);
+        if (r.code !== 0) {
+          const u = await run(env('TEST_SERVER_UNDERRUNS'), ['Playback', String(mark)]);
+          assert.fail(`${r.err.trim()}; the server counted ${u.out.trim()} underruns of the ` +
+                      'browser\'s stream');
+        }
       };
 
       // Start, several seconds of the exact tone without a seam, Stop, then silence.
+      let mark = await logLine();
       await expectTone(await record('start-stop', {
         seconds: 4, stop: () => page.click('#PlayBtn'),
-      }), 3.5);
+      }), 3.5, mark);
       // A slider movement stops it, also one that leaves the level (at 0 already) unchanged.
+      mark = await logLine();
       await expectTone(await record('slider', {
         seconds: 1, stop: async () => {
           await page.focus('#TrackBar3');
           await page.keyboard.press('ArrowDown');
         },
-      }), 0.9);
+      }), 0.9, mark);
       assert.equal(await text(page, 'Label3'), '0');
       // Save stops it before anything else (a picker stand-in that is cancelled).
       await page.evaluate(() => {
         window.showSaveFilePicker = async () => { throw new DOMException('no', 'AbortError'); };
       });
+      mark = await logLine();
       await expectTone(await record('save', {seconds: 1, stop: () => page.click('#SaveBtn')}),
-                       0.9);
+                       0.9, mark);
       // Alt+X, the close button's key: the tone stops (the tab stays, as browsers keep a tab
       // that a script did not open).
+      mark = await logLine();
       await expectTone(await record('close', {
         seconds: 1, stop: async () => {
           await page.keyboard.down('Alt');
           await page.keyboard.press('x');
           await page.keyboard.up('Alt');
         },
-      }), 0.9);
+      }), 0.9, mark);
       assert.deepEqual(errors, []);
     } finally {
       await rm(work, {recursive: true, force: true});
