@@ -3,6 +3,11 @@
 // desktop program does with its two device buffers.
 
 const RATE = 44100;
+// The browser's output buffer, in seconds. The browsers' default for interactive use (about
+// 12 ms in Chromium on PulseAudio) and "playback" (23 ms) both ran dry on a busy machine; the
+// desktop program asks its sound server for 200 ms. The start waits for the buffer (at 0.1 s,
+// about 250 ms from the click to the sink); a stop flushes it, so it costs the stop nothing.
+const LATENCY = 0.1;
 
 export class Player {
   // core: the synthesis core; onPlaying(bool): the caption; onFailure(): the warning.
@@ -22,7 +27,7 @@ export class Player {
     this.onPlaying(true);
     try {
       if (!this.context) {
-        this.context = new AudioContext({sampleRate: RATE});
+        this.context = new AudioContext({sampleRate: RATE, latencyHint: LATENCY});
         const url = URL.createObjectURL(
             new Blob([await this.workletSource], {type: 'text/javascript'}));
         try {

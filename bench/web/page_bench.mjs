@@ -68,7 +68,8 @@ async function processTree(root) {
     try {
       const stat = await readFile(`/proc/${name}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const cmd = (await readFile(`/proc/${name}/cmdline`, 'utf8')).split('\0');
+      // Chromium rewrites its command line as one string: split on blanks too.
+      const cmd = (await readFile(`/proc/${name}/cmdline`, 'utf8')).split(/[\0 ]/);
       all.set(Number(name), {ppid: Number(fields[1]), cpu: (Number(fields[11]) + Number(fields[12])) / TICKS,
                              type: cmd.find((a) => a.startsWith('--type='))?.slice(7) ?? 'browser',
                              sub: cmd.find((a) => a.startsWith('--utility-sub-type='))?.slice(19)});
@@ -129,6 +130,11 @@ try {
   const {browser, close} = await launch();
   try {
     const root = browser.process().pid;
+    // The floor: the same browser showing an empty page.
+    await sleep(2000);
+    const blank = await cpuOver(root, 10);
+    report.push(['idle processor use, empty page (floor)', `renderer ${fmt(blank.renderer, 4)} s/s`,
+                 `all browser processes ${fmt(blank.all, 4)} s/s`]);
     // First load → interactive, each on a fresh page with the cache off.
     const loads = [];
     let transferred = 0;

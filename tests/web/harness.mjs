@@ -53,10 +53,24 @@ export async function launch({scale = 1} = {}) {
   return {browser, close};
 }
 
+// Counts the page's own calls of timers and animation frames, from before its scripts run.
+function countTimers() {
+  window.timerCalls = [];
+  for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame',
+                      'requestIdleCallback']) {
+    const original = window[name];
+    window[name] = function(...args) {
+      window.timerCalls.push(name);
+      return original.apply(this, args);
+    };
+  }
+}
+
 export async function openPage(browser, url) {
   const page = (await browser.pages())[0] ?? await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
+  await page.evaluateOnNewDocument(countTimers);
   await page.goto(url);
   await page.waitForSelector('html[data-ready="true"]', {timeout: 30000});
   return {page, errors};
@@ -83,6 +97,9 @@ export function run(command, args, options = {}) {
     child.on('close', (code) => resolve({code, out, err}));
   });
 }
+
+// The timers and animation frames the page has asked for so far.
+export const timerCalls = (page) => page.evaluate(() => window.timerCalls);
 
 // Text of an element.
 export const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);

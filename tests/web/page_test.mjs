@@ -13,7 +13,9 @@ import {createRequire} from 'node:module';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
-import {attr, decodePng, launch, openPage, run, serve, text, until} from './harness.mjs';
+import {
+  attr, decodePng, launch, openPage, run, serve, text, timerCalls, until,
+} from './harness.mjs';
 
 const env = (name) => {
   const value = process.env[name];
@@ -187,6 +189,8 @@ const cases = {
     // The middle button sets the thumb where it is clicked: at the bottom end, level 0.
     await page.mouse.click(sl + sw / 2, st + sh - 6, {button: 'middle'});
     assert.equal(await text(page, 'Label8'), '0');
+    // Nothing of this set a timer or asked for animation frames: the page runs only on events.
+    assert.deepEqual(await timerCalls(page), []);
     assert.deepEqual(errors, []);
   },
 
@@ -416,6 +420,8 @@ const cases = {
           await page.keyboard.up('Alt');
         },
       }), 0.9, mark);
+      // Playing and stopping ran on events and messages alone: no timer, no animation frame.
+      assert.deepEqual(await timerCalls(page), []);
       assert.deepEqual(errors, []);
     } finally {
       await rm(work, {recursive: true, force: true});
