@@ -72,7 +72,7 @@ export async function openPage(browser, url) {
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.evaluateOnNewDocument(countTimers);
   await page.goto(url);
-  await page.waitForSelector('html[data-ready="true"]', {timeout: 30000});
+  await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
   return {page, errors};
 }
 

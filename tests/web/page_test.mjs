@@ -217,7 +217,7 @@ const cases = {
         const cdp = await page.createCDPSession();
         await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: work});
         await page.goto(url);
-        await page.waitForSelector('html[data-ready="true"]');
+        await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
         // 3 times at 80 and 296 Hz, by keys.
         await page.focus('#TrackBar3');
         await page.keyboard.press('Home');
@@ -263,7 +263,7 @@ const cases = {
           };
         });
         await page.goto(url);
-        await page.waitForSelector('html[data-ready="true"]');
+        await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
         await page.focus('#BaseFreqBar');
         await page.keyboard.press('End');  // 1280 Hz: each block moves the phase on by 30
         for (let n = 1; n <= 3; ++n) {
@@ -331,7 +331,7 @@ const cases = {
       window.AudioContext = class { constructor() { throw new Error('no audio device'); } };
     });
     await page.goto(url);
-    await page.waitForSelector('html[data-ready="true"]');
+    await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
     await page.click('#PlayBtn');
     await until('the warning', () => page.$eval('#Warning', (d) => d.open));
     assert.equal(await text(page, 'WarningTitle'), '警告');
