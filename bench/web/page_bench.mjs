@@ -130,11 +130,6 @@ try {
   const {browser, close} = await launch();
   try {
     const root = browser.process().pid;
-    // The floor: the same browser showing an empty page.
-    await sleep(2000);
-    const blank = await cpuOver(root, 10);
-    report.push(['idle processor use, empty page (floor)', `renderer ${fmt(blank.renderer, 4)} s/s`,
-                 `all browser processes ${fmt(blank.all, 4)} s/s`]);
     // First load → interactive, each on a fresh page with the cache off.
     const loads = [];
     let transferred = 0;
@@ -182,6 +177,12 @@ try {
                  `renderer ${fmt(playing.renderer, 4)}, audio ${fmt(playing.audio, 4)}`]);
     report.push(['idle processor use, 2 s after a Stop', `renderer ${fmt(idleAfter.renderer, 4)} s/s`,
                  `audio ${fmt(idleAfter.audio, 4)} s/s; all ${fmt(idleAfter.all, 4)} s/s`]);
+    // The floor: the same browser, the page replaced by an empty one.
+    await page.goto('about:blank');
+    await sleep(2000);
+    const blank = await cpuOver(root, 10);
+    report.push(['idle processor use, empty page (floor)', `renderer ${fmt(blank.renderer, 4)} s/s`,
+                 `all browser processes ${fmt(blank.all, 4)} s/s`]);
   } finally {
     await close();
   }
