@@ -167,6 +167,19 @@ const cases = {
       assert.equal(await text(page, 'Label0'), `${hz} Hz`, `${key} → ${hz}`);
       assert.equal(await attr(page, 'BaseFreqBar', 'aria-valuetext'), `${hz} Hz`);
     }
+    // The trace follows the table: at 1280 Hz (34 entries) the worked rows of that tone, with the
+    // level of 3 times back at 0.
+    await page.focus('#TrackBar3');
+    await page.keyboard.press('End');
+    await page.focus('#BaseFreqBar');
+    await page.keyboard.press('End');
+    const shot = await decodePng(Buffer.from(await page.screenshot({type: 'png'})));
+    const rows1280 = [[8, 40], [9, 40], [25, 120], [26, 120], [33, 87], [0, 80], [17, 80],
+                      [34, 80], [42, 40], [255, 80]];
+    for (const [x, y] of rows1280) {
+      assert.deepEqual(shot.pixel(8 + 5 + x, 5 + 5 + y), WHITE, `1280 Hz: column ${x} at ${y}`);
+    }
+    await page.keyboard.press('Home');
     // The mouse: the thumb dragged to the top is 100, to the bottom 0; a click in the channel
     // below the thumb is one page down.
     const thumb = await absolute(page, 'TrackBar8 .thumb');
