@@ -1,4 +1,4 @@
 #include "audio/audiolog.h"
 
-// Warnings and below are off unless a rule turns them on.
-Q_LOGGING_CATEGORY(lcAudio, "synthsound.audio", QtCriticalMsg)
+// Warnings are on, so that why a device failed reaches the journal; debug and info need a rule.
+Q_LOGGING_CATEGORY(lcAudio, "synthsound.audio", QtWarningMsg)

@@ -32,9 +32,6 @@ class MessageQueue : public QObject {
   // back (InputHoldBack) and handled afterwards, in its order.
   bool WaitUntil(const std::function<bool()>& done, QDeadlineTimer deadline);
 
-  // True while a wait holds input back at the current event-loop level.
-  bool HoldingInput() const { return holdBack_->Holding(); }
-
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

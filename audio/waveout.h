@@ -64,7 +64,6 @@ struct TMessage {
   uint32_t Msg = 0;
   uintptr_t WParam = 0;
   intptr_t LParam = 0;
-  intptr_t Result = 0;
 };
 
 // Receives device notifications on the GUI thread and dispatches them by message number.

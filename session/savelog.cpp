@@ -1,4 +1,4 @@
 #include "session/savelog.h"
 
-// Warnings and below are off unless a rule turns them on.
-Q_LOGGING_CATEGORY(lcSave, "synthsound.save", QtCriticalMsg)
+// Warnings are on, so that why a save failed reaches the journal; debug and info need a rule.
+Q_LOGGING_CATEGORY(lcSave, "synthsound.save", QtWarningMsg)

@@ -2,6 +2,6 @@
 
 #include <QLoggingCategory>
 
-// Why a save failed, with the path, for troubleshooting. Off by default;
-// QT_LOGGING_RULES="synthsound.save=true" shows it.
+// Why a save failed, with the path, for troubleshooting. Its warnings are on by default;
+// QT_LOGGING_RULES="synthsound.save.warning=false" silences them.
 Q_DECLARE_LOGGING_CATEGORY(lcSave)

@@ -1,5 +1,6 @@
 #include "session/synthsession.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +23,14 @@ SynthSession::SynthSession(SessionView& view, const DeviceFactory& makeDevice, i
 
 SynthSession::~SynthSession() {
   FormDestroy();
+}
+
+void SynthSession::SetLevel(int index, int32_t level) {
+  synth_->Amp[index] = std::clamp(level, int32_t{0}, int32_t{100});
+}
+
+void SynthSession::SetBaseFreq(int32_t hz) {
+  synth_->BaseFreq = std::clamp(hz, kMinFreq, kMaxFreq);
 }
 
 void SynthSession::Rebuild() {

@@ -29,10 +29,15 @@ class SynthSession : private PlaybackObserver {
   SynthSession& operator=(const SynthSession&) = delete;
 
   Synthesizer& Synth() { return *synth_; }
+  const Synthesizer& Synth() const { return *synth_; }
   const TracePoints& Trace() const { return *trace_; }
   MessageQueue& Queue() { return *queue_; }
   PlaybackEngine& Engine() { return *engine_; }
 
+  // A level slider or the base-frequency slider moved: the new value, kept within the slider's
+  // range. The table follows at the next Rebuild.
+  void SetLevel(int index, int32_t level);
+  void SetBaseFreq(int32_t hz);
   // After a change of levels or base frequency: the table, then the trace, then a running tone
   // is stopped (press Start again to hear the new one).
   void Rebuild();

@@ -22,10 +22,13 @@ class Synthesizer {
   // and moves DelayFactor on.
   void FillWaveBuf(PAudio& target);
 
-  double Volume = 0.5;
-  int32_t SamplingRate = kSamplingRate;
-  int32_t MaxWaveBufSize = kBlockSamples;
-  int32_t MinFreq = kMinFreq;
+  // Fixed for every tone.
+  static constexpr double Volume = 0.5;
+  static constexpr int32_t SamplingRate = kSamplingRate;
+  static constexpr int32_t MaxWaveBufSize = kBlockSamples;
+  static constexpr int32_t MinFreq = kMinFreq;
+  static constexpr tWAVEFORMATEX FWaveFmt = kToneFormat;
+
   int32_t BaseFreq = kMinFreq;
   HarmonicArray<int32_t> Amp;
   int32_t CycleCount = 0;
@@ -33,7 +36,6 @@ class Synthesizer {
   int32_t DelayFactor = 0;
   PAudio WaveBuf1;
   PAudio WaveBuf2;
-  tWAVEFORMATEX FWaveFmt = kToneFormat;
 
  private:
   void PrepareSamples();

@@ -170,8 +170,8 @@ void TSynthSound::BuildFrame() {
   PaintBox1 = new TPaintBox(Panel2, kTeal);
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
   PaintBox1->setGeometry(5, 5, 256, 160);
-  PaintBox1->setAccessibleName(QStringLiteral("波形"));
-  PaintBox1->setAccessibleDescription(QStringLiteral("合成音の一周期の波形"));
+  PaintBox1->setAccessibleName(tr("波形"));
+  PaintBox1->setAccessibleDescription(tr("合成音の一周期の波形"));
 }
 
 void TSynthSound::BuildLevelControls() {
@@ -180,7 +180,7 @@ void TSynthSound::BuildLevelControls() {
                                 kLevelSteps, c.index);
     bar->setValue(c.startPosition);
     bar->Shown = {bar->maximum(), -1, {}};  // the level
-    bar->setAccessibleDescription(QStringLiteral("レベル 0〜100"));
+    bar->setAccessibleDescription(tr("レベル 0〜100"));
     levelBars_[c.index] = bar;
 
     // The heading names the slider for screen readers.
@@ -237,8 +237,8 @@ void TSynthSound::FormCreate() {
     SetCaption(LevelList[i], QString::number(Synth().Amp[i]));
   }
   BaseFreqBar->setValue(0);
-  BaseFreqBar->Shown = {Synth().MinFreq, 1, QStringLiteral(" Hz")};
-  BaseFreqBar->setAccessibleDescription(QStringLiteral("%1〜%2 Hz")
+  BaseFreqBar->Shown = {Synth().MinFreq, 1, tr(" Hz")};
+  BaseFreqBar->setAccessibleDescription(tr("%1〜%2 Hz")
                                             .arg(BaseFreqBar->Shown.At(BaseFreqBar->minimum()))
                                             .arg(BaseFreqBar->Shown.At(BaseFreqBar->maximum())));
   SetCaption(Label0, tr("%1 Hz").arg(Synth().BaseFreq));
@@ -292,13 +292,13 @@ void TSynthSound::TraceAreaResized() {
 
 void TSynthSound::TrackBarChange(TTrackBar* sender) {
   const int i = sender->Tag;
-  Synth().Amp[i] = sender->maximum() - sender->value();
+  session_->SetLevel(i, sender->maximum() - sender->value());
   SetCaption(LevelList[i], QString::number(Synth().Amp[i]));
   UpdateSound();
 }
 
 void TSynthSound::BaseFreqBarChange() {
-  Synth().BaseFreq = BaseFreqBar->value() + Synth().MinFreq;
+  session_->SetBaseFreq(BaseFreqBar->value() + Synth().MinFreq);
   SetCaption(Label0, tr("%1 Hz").arg(Synth().BaseFreq));
   UpdateSound();
 }

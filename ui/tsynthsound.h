@@ -28,7 +28,7 @@ class TSynthSound : public QWidget, public SessionView {
   ~TSynthSound() override;
 
   SynthSession& Session() { return *session_; }
-  Synthesizer& Synth() { return session_->Synth(); }
+  const Synthesizer& Synth() const { return session_->Synth(); }
   PlaybackEngine& Engine() { return session_->Engine(); }
   TPaintBox* PaintBox() const { return PaintBox1; }
 

@@ -235,10 +235,12 @@ TEST_F(SdlDisk, EnginePlaysTheTableSeamlesslyAndStops) {
   EXPECT_GT(match.toneSamples, 17200u);  // more than one block, so at least one seam
 }
 
-TEST_F(SdlDisk, AFailedOpenLogsSdlsReasonWhenAskedTo) {
-  // Off unless the user turns it on (as QT_LOGGING_RULES would).
+TEST_F(SdlDisk, AFailedOpenLogsSdlsReason) {
+  // Warnings are on unless the user turns them off (as QT_LOGGING_RULES would); debug detail is
+  // off.
   if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
-    EXPECT_FALSE(lcAudio().isWarningEnabled());
+    EXPECT_TRUE(lcAudio().isWarningEnabled());
+    EXPECT_FALSE(lcAudio().isDebugEnabled());
   }
   LogCapture log(QStringLiteral("synthsound.audio=true"));
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);

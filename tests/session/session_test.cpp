@@ -58,8 +58,8 @@ TEST_F(SessionFixture, StartsWithTheDefaultTableAndItsTrace) {
 
 TEST_F(SessionFixture, RebuildStopsARunningToneOnceTheTraceIsComplete) {
   StartStreaming();
-  r.synth.Amp.Fill(0);
-  r.synth.Amp[-1] = 100;  // the arch: +0.5 at entry 86
+  r.session.SetLevel(1, 0);
+  r.session.SetLevel(-1, 100);  // the arch: +0.5 at entry 86
   r.synth.DelayFactor = 99;
   std::vector<int> rowsWhenStopped;
   r.view.onCall = [&](const std::string& call) {
@@ -72,6 +72,28 @@ TEST_F(SessionFixture, RebuildStopsARunningToneOnceTheTraceIsComplete) {
   EXPECT_EQ(r.view.Caption(), RecordingView::Button::kStart);
   // A rebuild leaves the phase where playback left it.
   EXPECT_EQ(r.synth.DelayFactor, 99);
+}
+
+// The sliders' values reach the synthesizer through the session, within their ranges; the table
+// follows at the rebuild.
+TEST_F(SessionFixture, LevelsAndBaseFrequencyAreKeptWithinTheirRanges) {
+  const struct {
+    int index;
+    int32_t level, kept;
+  } levels[] = {{-1, 0, 0}, {0, 100, 100}, {3, 37, 37}, {8, -1, 0}, {1, 101, 100}};
+  for (auto c : levels) {
+    r.session.SetLevel(c.index, c.level);
+    EXPECT_EQ(r.synth.Amp[c.index], c.kept) << c.index << " set to " << c.level;
+  }
+  const std::pair<int32_t, int32_t> freqs[] = {{256, 256}, {441, 441},   {255, 256},
+                                               {0, 256},   {1281, 1280}, {1280, 1280}};
+  for (auto [hz, kept] : freqs) {
+    r.session.SetBaseFreq(hz);
+    EXPECT_EQ(r.synth.BaseFreq, kept) << hz;
+  }
+  EXPECT_EQ(r.synth.CycleCount, 172);  // not rebuilt yet
+  r.session.Rebuild();
+  EXPECT_EQ(r.synth.CycleCount, 34);
 }
 
 TEST_F(SessionFixture, TraceFollowsANewAreaSize) {
@@ -202,9 +224,11 @@ TEST_F(SessionFixture, FailedSaveIsShownWithThePathAndTheReasonEveryTime) {
   EXPECT_TRUE(r.folder.Snapshot().empty());
 }
 
-TEST_F(SessionFixture, FailedSaveIsLoggedWhenAskedTo) {
+TEST_F(SessionFixture, FailedSaveIsLogged) {
+  // Warnings are on unless the user turns them off; debug detail is off.
   if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
-    EXPECT_FALSE(lcSave().isWarningEnabled());  // off unless the user turns it on
+    EXPECT_TRUE(lcSave().isWarningEnabled());
+    EXPECT_FALSE(lcSave().isDebugEnabled());
   }
   LogCapture log(QStringLiteral("synthsound.save=true"));
   r.view.answer = (r.folder.Path() / "missing" / "tone.wav").string();

@@ -9,6 +9,8 @@
 #include <QtTest>
 #include <functional>
 
+#include "support/tone.h"
+#include "synth/tracepoints.h"
 #include "windowfixture.h"
 
 namespace {
@@ -23,20 +25,6 @@ QStringList LevelTexts(const WindowFixture& f) {
     texts << f.Text(name);
   }
   return texts;
-}
-
-// Every pixel that is neither teal nor white, and whether each listed point is white.
-void CheckTrace(const QImage& surface, const std::vector<std::pair<int, int>>& whitePoints) {
-  for (auto [x, y] : whitePoints) {
-    QVERIFY2(surface.pixel(x, y) == kWhitePixel,
-             qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
-  }
-  for (int y = 0; y < surface.height(); ++y) {
-    for (int x = 0; x < surface.width(); ++x) {
-      const QRgb p = surface.pixel(x, y);
-      QVERIFY2(p == kTealPixel || p == kWhitePixel, "only teal and white in the trace area");
-    }
-  }
 }
 
 // White pixels that no segment of the polyline through Points can have lit: each segment only
@@ -56,6 +44,29 @@ int WhiteOutside(const QImage& surface, const std::vector<TPoint>& points) {
     }
   }
   return stray;
+}
+
+// The surface shows the polyline through points, white on teal, and nothing else: every vertex
+// white, only teal and white, no white off the line.
+void CheckShowsTrace(const QImage& surface, const std::vector<TPoint>& points) {
+  for (const TPoint& p : points) {
+    QVERIFY2(surface.pixel(p.X, p.Y) == kWhitePixel,
+             qPrintable(QStringLiteral("(%1, %2)").arg(p.X).arg(p.Y)));
+  }
+  for (int y = 0; y < surface.height(); ++y) {
+    for (int x = 0; x < surface.width(); ++x) {
+      const QRgb p = surface.pixel(x, y);
+      QVERIFY2(p == kTealPixel || p == kWhitePixel, "only teal and white in the trace area");
+    }
+  }
+  QCOMPARE(WhiteOutside(surface, points), 0);
+}
+
+// The trace of a tone in the window's 256 × 160 area at one pixel per unit.
+std::vector<TPoint> TraceOf(const testsupport::Tone& tone) {
+  TracePoints trace(256, 160);
+  trace.Compute(testsupport::Built(tone));
+  return trace.Points;
 }
 
 // Counts the paint events of the widgets it watches.
@@ -232,25 +243,17 @@ class WindowTest : public QObject {
     QCOMPARE(base->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, base), 10);
   }
 
+  // The worked rows of the trace are the trace tests' business; here the window shows, white on
+  // teal, the trace of the tone its sliders set, and nothing of the previous one.
   void traceOfTheDefaults() {
     WindowFixture f;
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     const QImage& surface = f.window->PaintBox()->Surface();
     QCOMPARE(surface.size(), QSize(256, 160));
-    CheckTrace(surface, {{0, 80},
-                         {1, 79},
-                         {2, 77},
-                         {3, 76},
-                         {43, 40},
-                         {86, 80},
-                         {129, 120},
-                         {171, 81},
-                         {172, 80},
-                         {173, 79},
-                         {255, 76}});
-    QCOMPARE(WhiteOutside(surface, f.window->Session().Trace().Points), 0);
-    // What the window shows is the surface.
+    QCOMPARE(f.window->Session().Trace().Points, TraceOf({256, {{1, 50}}}));
+    CheckShowsTrace(surface, f.window->Session().Trace().Points);
+    // What the window shows is the surface: the positive peak and the pixel below it.
     const QImage shown =
         f.window->PaintBox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.pixel(43, 40), kWhitePixel);
@@ -260,34 +263,30 @@ class WindowTest : public QObject {
   void traceFollowsChanges_data() {
     QTest::addColumn<QString>("bar");
     QTest::addColumn<int>("position");
-    QTest::addColumn<QList<QPoint>>("white");
-    QTest::newRow("all levels 0") << "TrackBar1" << 100
-                                  << QList<QPoint>{{0, 80}, {128, 80}, {255, 80}};
-    QTest::newRow("0.5 times added") << "TrackBar05" << 50 << QList<QPoint>{{51, 40}, {141, 88}};
-    QTest::newRow("3 times added")
-        << "TrackBar3" << 20 << QList<QPoint>{{10, 46}, {16, 40}, {43, 91}, {102, 120}};
-    // The slider headed "1.5倍" adds to the base term: the default trace stays.
+    QTest::addColumn<int>("freq");
+    QTest::addColumn<QList<QPoint>>("levels");  // (harmonic index, level)
+    QTest::newRow("all levels 0") << "TrackBar1" << 100 << 256 << QList<QPoint>{};
+    QTest::newRow("0.5 times added")
+        << "TrackBar05" << 50 << 256 << QList<QPoint>{{-1, 50}, {1, 50}};
+    QTest::newRow("3 times added") << "TrackBar3" << 20 << 256 << QList<QPoint>{{1, 50}, {3, 80}};
     QTest::newRow("1.5倍 added to the base")
-        << "TrackBar15" << 50 << QList<QPoint>{{0, 80}, {43, 40}, {86, 80}, {129, 120}};
-    QTest::newRow("1280 Hz") << "BaseFreqBar" << 1024
-                             << QList<QPoint>{{8, 40},   {9, 40},  {25, 120},
-                                              {26, 120}, {33, 87}, {42, 40}};
+        << "TrackBar15" << 50 << 256 << QList<QPoint>{{0, 50}, {1, 50}};
+    QTest::newRow("1280 Hz") << "BaseFreqBar" << 1024 << 1280 << QList<QPoint>{{1, 50}};
   }
   void traceFollowsChanges() {
     QFETCH(QString, bar);
     QFETCH(int, position);
-    QFETCH(QList<QPoint>, white);
+    QFETCH(int, freq);
+    QFETCH(QList<QPoint>, levels);
     WindowFixture f;
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.window->findChild<TTrackBar*>(bar)->setValue(position);
     QCoreApplication::processEvents();
-    const QImage& surface = f.window->PaintBox()->Surface();
-    std::vector<std::pair<int, int>> points;
-    for (QPoint p : white) points.emplace_back(p.x(), p.y());
-    CheckTrace(surface, points);
-    // Nothing of the previous line is left.
-    QCOMPARE(WhiteOutside(surface, f.window->Session().Trace().Points), 0);
+    testsupport::Tone tone{freq, {}};
+    for (QPoint l : levels) tone.levels.emplace_back(l.x(), l.y());
+    QCOMPARE(f.window->Session().Trace().Points, TraceOf(tone));
+    CheckShowsTrace(f.window->PaintBox()->Surface(), f.window->Session().Trace().Points);
   }
 
   // The trace area paints when asked and when the table changes, never on its own.
@@ -309,7 +308,7 @@ class WindowTest : public QObject {
     QTRY_VERIFY(counter.paints > 0);
     QVERIFY(counter.WaitUntilQuiet());
     QCOMPARE(counter.paints, 1);
-    CheckTrace(f.window->PaintBox()->Surface(), {{16, 40}, {102, 120}});
+    CheckShowsTrace(f.window->PaintBox()->Surface(), TraceOf({256, {{1, 50}, {3, 80}}}));
   }
 
   void levelSliderExtremesAndKeys() {

@@ -1,12 +1,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/tone.h"
 #include "synth/synthesizer.h"
 
 namespace {
+
+__extension__ typedef __int128 Wide;
+
+// A sample as the exact product entry × 32767 truncated toward zero, worked out from the double's
+// mantissa and exponent in integer arithmetic, apart from the renderer's floating-point path.
+int ExactSample(double entry) {
+  int exponent = 0;
+  const double fraction = std::frexp(entry, &exponent);  // entry = fraction × 2^exponent
+  const auto mantissa = static_cast<int64_t>(std::ldexp(fraction, 53));  // exact
+  Wide product = static_cast<Wide>(mantissa) * 32767;  // entry × 32767 = product × 2^(e - 53)
+  const int shift = 53 - exponent;  // table entries are at most 0.5 in magnitude: shift > 53
+  const bool negative = product < 0;
+  if (negative) product = -product;
+  const auto whole = static_cast<int>(shift >= 127 ? Wide{0} : product >> shift);
+  return negative ? -whole : whole;
+}
 
 struct RenderFixture : ::testing::Test {
   Synthesizer s;
@@ -18,23 +38,95 @@ struct RenderFixture : ::testing::Test {
   }
 };
 
-TEST_F(RenderFixture, DefaultBlock) {
-  Build(256, {{1, 50}});
+// Worked blocks: samples at given places, the extremes of the block, and the phase after it.
+struct BlockCase {
+  const char* name;
+  testsupport::Tone tone;
+  int32_t start;
+  std::vector<std::pair<std::size_t, int>> samples;
+  int min, max;
+  int32_t after;
+};
+
+const BlockCase kBlocks[] = {
+    {"Defaults",
+     {256, {{1, 50}}},
+     0,
+     {{0, 0},
+      {1, 598},
+      {2, 1195},
+      {3, 1791},
+      {4, 2385},
+      {5, 2975},
+      {6, 3562},
+      {7, 4143},
+      {43, 16383},
+      {86, 0},
+      {129, -16383},
+      {171, -598},
+      {172, 0},
+      {173, 598},
+      {17197, -1791},
+      {17198, -1195},
+      {17199, -598}},
+     -16383,
+     16383,
+     0},
+    {"DefaultsFromTheEndOfThePeriod",
+     {256, {{1, 50}}},
+     170,
+     {{0, -1195}, {1, -598}, {2, 0}, {3, 598}},
+     -16383,
+     16383,
+     170},
+    {"AllLevelsZero", {256, {}}, 0, {{0, 0}, {17199, 0}}, 0, 0, 0},
+    {"HalfBaseArchIsNeverNegative",
+     {256, {{-1, 100}}},
+     0,
+     {{0, 0}, {1, 299}, {2, 598}, {3, 897}},
+     0,
+     16383,
+     0},
+    {"HighestBaseFrequency",
+     {1280, {{1, 50}}},
+     0,
+     {{0, 0}, {1, 3023}, {2, 5943}, {3, 8661}, {4, 11084}},
+     -16383,
+     16383,
+     30},
+    {"HighestBaseFrequencySecondBlock",
+     {1280, {{1, 50}}},
+     30,
+     {{0, -11084}, {1, -8661}, {2, -5943}},
+     -16383,
+     16383,
+     26},
+    // A phase that a longer table left behind starts the shorter one at 0.
+    {"PhaseBeyondTheTable",
+     {1280, {{1, 50}}},
+     100,
+     {{0, 0}, {1, 3023}, {2, 5943}},
+     -16383,
+     16383,
+     30},
+};
+
+class WorkedBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(WorkedBlocks, HoldForTheBlock) {
+  const BlockCase& c = GetParam();
+  Synthesizer s = testsupport::Built(c.tone);
+  s.DelayFactor = c.start;
   s.FillWaveBuf(s.WaveBuf1);
   const PAudio& b = s.WaveBuf1;
-  EXPECT_EQ(Head(b, 8), (std::vector<int>{0, 598, 1195, 1791, 2385, 2975, 3562, 4143}));
-  EXPECT_EQ(b[43], 16383);
-  EXPECT_EQ(b[86], 0);
-  EXPECT_EQ(b[129], -16383);
-  EXPECT_EQ(b[171], -598);
-  EXPECT_EQ(b[172], 0);
-  EXPECT_EQ(b[173], 598);
-  EXPECT_EQ((std::vector<int>{b[17197], b[17198], b[17199]}),
-            (std::vector<int>{-1791, -1195, -598}));
-  EXPECT_EQ(s.DelayFactor, 0);
-  EXPECT_EQ(*std::max_element(b.begin(), b.end()), 16383);
-  EXPECT_EQ(*std::min_element(b.begin(), b.end()), -16383);
+  for (auto [i, v] : c.samples) EXPECT_EQ(b[i], v) << "sample " << i;
+  EXPECT_EQ(*std::min_element(b.begin(), b.end()), c.min);
+  EXPECT_EQ(*std::max_element(b.begin(), b.end()), c.max);
+  EXPECT_EQ(s.DelayFactor, c.after);
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, WorkedBlocks, ::testing::ValuesIn(kBlocks),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(RenderFixture, BlockFromAnyPhaseIsTheTableReadInALoop) {
   Build(256, {{1, 50}, {3, 80}, {-1, 20}});
@@ -43,22 +135,10 @@ TEST_F(RenderFixture, BlockFromAnyPhaseIsTheTableReadInALoop) {
     s.FillWaveBuf(s.WaveBuf2);
     for (int n = 0; n < 17200; ++n) {
       const double entry = s.SynthTab[static_cast<std::size_t>((start + n) % 172)];
-      ASSERT_EQ(s.WaveBuf2[static_cast<std::size_t>(n)],
-                static_cast<int16_t>(static_cast<long double>(entry) * 32767.0f));
+      ASSERT_EQ(s.WaveBuf2[static_cast<std::size_t>(n)], ExactSample(entry)) << n;
     }
     EXPECT_EQ(s.DelayFactor, start);
   }
-  s.DelayFactor = 170;
-  Build(256, {{1, 50}});
-  s.FillWaveBuf(s.WaveBuf1);
-  EXPECT_EQ(Head(s.WaveBuf1, 4), (std::vector<int>{-1195, -598, 0, 598}));
-  EXPECT_EQ(s.DelayFactor, 170);
-}
-
-TEST_F(RenderFixture, SilentTableGivesSilence) {
-  Build(256, {});
-  s.FillWaveBuf(s.WaveBuf1);
-  EXPECT_EQ(s.WaveBuf1, PAudio(17200, 0));
 }
 
 TEST_F(RenderFixture, ConsecutiveBlocksJoinWithoutASeam) {
@@ -96,14 +176,6 @@ TEST_F(RenderFixture, IndexLeftBehindByALongerTableStartsAtZero) {
   s.FillWaveBuf(s.WaveBuf1);
   EXPECT_EQ(Head(s.WaveBuf1, 3), (std::vector<int>{0, 3023, 5943}));
   EXPECT_EQ(s.DelayFactor, 30);
-}
-
-TEST_F(RenderFixture, HalfBaseArchIsNeverNegative) {
-  Build(256, {{-1, 100}});
-  s.FillWaveBuf(s.WaveBuf1);
-  EXPECT_EQ(Head(s.WaveBuf1, 4), (std::vector<int>{0, 299, 598, 897}));
-  EXPECT_EQ(*std::min_element(s.WaveBuf1.begin(), s.WaveBuf1.end()), 0);
-  EXPECT_EQ(*std::max_element(s.WaveBuf1.begin(), s.WaveBuf1.end()), 16383);
 }
 
 // The slider headed "1.5倍" adds to the term at the base frequency: the blocks are the base

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <numbers>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "support/tone.h"
 #include "synth/extendedmath.h"
@@ -45,36 +47,88 @@ TEST(SynthesizerState, DefaultsAndFormatRecord) {
   EXPECT_EQ(std::memcmp(&s.FWaveFmt, expected, 18), 0);
 }
 
-TEST(BuildSynthTab, DefaultTable) {
-  Synthesizer s = Built({256, {{1, 50}}});
-  ASSERT_EQ(s.CycleCount, 172);
-  ASSERT_EQ(s.SynthTab.size(), 172u);
-  EXPECT_EQ(s.SynthTab[0], 0.0);
-  ExpectClose(0.0182610115288294, s.SynthTab[1]);
-  ExpectClose(0.0364976573304538, s.SynthTab[2]);
-  ExpectClose(0.0546856041889372, s.SynthTab[3]);
-  EXPECT_EQ(s.SynthTab[43], 0.5);
-  EXPECT_EQ(s.SynthTab[129], -0.5);
-  ExpectClose(-0.0182610115288294, s.SynthTab[171]);
-  EXPECT_LT(std::fabs(s.SynthTab[86]), 1e-15);
-  for (int i = 0; i < 172; ++i)
+// Worked tables: entries that are exactly ±0.5 (the peaks, normalised by the same maximum) and
+// entries quoted to 15 digits.
+struct WorkedTable {
+  const char* name;
+  testsupport::Tone tone;
+  int32_t cycleCount;
+  std::vector<std::pair<std::size_t, double>> exact;
+  std::vector<std::pair<std::size_t, double>> close;
+};
+
+const WorkedTable kWorkedTables[] = {
+    {"Defaults",
+     {256, {{1, 50}}},
+     172,
+     {{0, 0.0}, {43, 0.5}, {129, -0.5}},
+     {{1, 0.0182610115288294},
+      {2, 0.0364976573304538},
+      {3, 0.0546856041889372},
+      {171, -0.0182610115288294}}},
+    {"HighestBaseFrequency",
+     {1280, {{1, 50}}},
+     34,
+     {{8, 0.5}, {9, 0.5}, {25, -0.5}, {26, -0.5}},
+     {{1, 0.092268359463302}}},
+    {"HalfBaseTermIsAnArch",
+     {256, {{-1, 100}}},
+     172,
+     {{86, 0.5}},
+     {{85, 0.499916599090568},
+      {87, 0.499916599090568},
+      {43, 0.353553390593274},
+      {171, 0.00913202900346237}}},
+    {"HalfBaseAndBase", {256, {{-1, 50}, {1, 50}}}, 172, {{51, 0.5}}, {{141, -0.104823287197047}}},
+    {"BaseAndThreeTimes",
+     {256, {{1, 50}, {3, 80}}},
+     172,
+     {{16, 0.5}, {102, -0.5}},
+     {{43, -0.141166318325298}, {10, 0.418835367546838}}},
+};
+
+class WorkedValues : public ::testing::TestWithParam<WorkedTable> {};
+
+TEST_P(WorkedValues, HoldForTheTable) {
+  const WorkedTable& c = GetParam();
+  const Synthesizer s = Built(c.tone);
+  ASSERT_EQ(s.CycleCount, c.cycleCount);
+  ASSERT_EQ(s.SynthTab.size(), static_cast<std::size_t>(c.cycleCount));
+  for (auto [i, v] : c.exact) EXPECT_TRUE(SameBits(s.SynthTab[i], v)) << "entry " << i;
+  for (auto [i, v] : c.close) {
+    SCOPED_TRACE("entry " + std::to_string(i));
+    ExpectClose(v, s.SynthTab[i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, WorkedValues, ::testing::ValuesIn(kWorkedTables),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// What the worked values imply beyond single entries.
+TEST(BuildSynthTab, DefaultTableIsAHalfScaleSine) {
+  const Synthesizer s = Built({256, {{1, 50}}});
+  EXPECT_LT(std::fabs(s.SynthTab[86]), 1e-15);  // half a period: not exactly 0
+  for (int i = 0; i < 172; ++i) {
     EXPECT_NEAR(0.5 * std::sin(2 * M_PI * i / 172), s.SynthTab[static_cast<std::size_t>(i)], 1e-15);
+  }
+  // At 1280 Hz entry 1 was 50 sin(w) before the division by the maximum 49.7867088147517.
+  ExpectClose(49.7867088147517,
+              0.5 * 50 * std::sin(2 * M_PI / 34) / Built({1280, {{1, 50}}}).SynthTab[1]);
+}
+
+TEST(BuildSynthTab, OnlyTheLargerMagnitudeReachesVolume) {
+  const Synthesizer half = Built({256, {{-1, 50}, {1, 50}}});
+  EXPECT_EQ(*std::min_element(half.SynthTab.begin(), half.SynthTab.end()), half.SynthTab[141]);
+  EXPECT_EQ(*std::max_element(half.SynthTab.begin(), half.SynthTab.end()), 0.5);
+  const Synthesizer third = Built({256, {{1, 50}, {3, 80}}});
+  // Entry 43's sum is exactly -30, so the maximum is 30 × 0.5 / 0.141166318325298.
+  ExpectClose(106.25764118488, 15 / -third.SynthTab[43]);
 }
 
 TEST(BuildSynthTab, AllLevelsZeroLeavesTheTableZero) {
   Synthesizer s = Built({256, {}});
   ASSERT_EQ(s.SynthTab.size(), 172u);
   for (double v : s.SynthTab) EXPECT_TRUE(SameBits(v, 0.0));
-}
-
-TEST(BuildSynthTab, HighestBaseFrequency) {
-  Synthesizer s = Built({1280, {{1, 50}}});
-  ASSERT_EQ(s.CycleCount, 34);
-  for (std::size_t i : {8u, 9u}) EXPECT_EQ(s.SynthTab[i], 0.5) << i;
-  for (std::size_t i : {25u, 26u}) EXPECT_EQ(s.SynthTab[i], -0.5) << i;
-  ExpectClose(0.092268359463302, s.SynthTab[1]);
-  // Entry 1 was 50 sin(w) before the division by the maximum 49.7867088147517.
-  ExpectClose(49.7867088147517, 0.5 * 50 * std::sin(2 * M_PI / 34) / s.SynthTab[1]);
 }
 
 TEST(BuildSynthTab, CycleCountFollowsBaseFrequency) {
@@ -92,16 +146,6 @@ TEST(BuildSynthTab, LevelScaleDoesNotChangeTheTable) {
     EXPECT_TRUE(SameBits(fifty[i], hundred[i])) << i;
     EXPECT_NEAR(fifty[i], one[i], 1e-15) << i;
   }
-}
-
-TEST(BuildSynthTab, HalfBaseTermIsAnArch) {
-  Synthesizer s = Built({256, {{-1, 100}}});
-  for (double v : s.SynthTab) EXPECT_GE(v, 0.0);
-  EXPECT_EQ(s.SynthTab[86], 0.5);
-  ExpectClose(0.499916599090568, s.SynthTab[85]);
-  ExpectClose(0.499916599090568, s.SynthTab[87]);
-  ExpectClose(0.353553390593274, s.SynthTab[43]);
-  ExpectClose(0.00913202900346237, s.SynthTab[171]);
 }
 
 // The slider headed "1.5倍" (index 0) adds to the term at the base frequency: where its level
@@ -144,22 +188,6 @@ TEST(BuildSynthTab, IndexZeroAddsToTheBaseTerm) {
   EXPECT_EQ(half.SynthTab[51], 0.5);
   ExpectClose(-0.104823287197047, half.SynthTab[141]);
   EXPECT_EQ(*std::min_element(half.SynthTab.begin(), half.SynthTab.end()), half.SynthTab[141]);
-}
-
-TEST(BuildSynthTab, MixedLevels) {
-  Synthesizer half = Built({256, {{-1, 50}, {1, 50}}});
-  EXPECT_EQ(half.SynthTab[51], 0.5);
-  ExpectClose(-0.104823287197047, half.SynthTab[141]);
-  EXPECT_EQ(*std::min_element(half.SynthTab.begin(), half.SynthTab.end()), half.SynthTab[141]);
-  EXPECT_EQ(*std::max_element(half.SynthTab.begin(), half.SynthTab.end()), 0.5);
-
-  Synthesizer third = Built({256, {{1, 50}, {3, 80}}});
-  EXPECT_EQ(third.SynthTab[16], 0.5);
-  EXPECT_EQ(third.SynthTab[102], -0.5);
-  ExpectClose(-0.141166318325298, third.SynthTab[43]);
-  ExpectClose(0.418835367546838, third.SynthTab[10]);
-  // Entry 43's sum is exactly -30, so the maximum is 30 × 0.5 / 0.141166318325298.
-  ExpectClose(106.25764118488, 15 / -third.SynthTab[43]);
 }
 
 TEST(BuildSynthTab, InvariantsOverEveryBaseFrequency) {
