@@ -143,8 +143,9 @@ async function main() {
   $('SaveBtn').addEventListener('click', () => {
     if (player.playing) player.stop();
     saveTone(core, {
+      // Both at once: a "%2" inside the file's name stays as it is.
       onFailure: (name, reason) =>
-        showWarning(TEXTS.save.replace('%1', name).replace('%2', reason)),
+        showWarning(TEXTS.save.replace(/%([12])/g, (_, n) => (n === '1' ? name : reason))),
     });
   });
   $('CloseBtn').addEventListener('click', () => {

@@ -263,6 +263,12 @@ const cases = {
           window.showSaveFilePicker = async (options) => {
             window.pickerCalls.push(JSON.parse(JSON.stringify(options)));
             if (window.pickerCalls.length === 1) throw new DOMException('cancelled', 'AbortError');
+            if (window.pickerCalls.length === 4) {
+              // A file that cannot be written: the program's warning names it and says why.
+              return {name: 'tone %2.wav', createWritable: async () => {
+                throw new DOMException('the disk is full', 'QuotaExceededError');
+              }};
+            }
             return {
               name: 'tone.wav',
               createWritable: async () => {
@@ -294,6 +300,11 @@ const cases = {
                   'after a cancel the first file starts at the phase nothing moved');
         assert.ok(Buffer.from(written[1]).equals(await expected(1280, 1, ['1=50'])),
                   'the second file continues the tone');
+        await page.click('#SaveBtn');
+        await until('the warning', () => page.$eval('#Warning', (d) => d.open));
+        assert.equal(await text(page, 'WarningTitle'), '警告');
+        assert.equal(await text(page, 'WarningText'),
+                     '音のファイルを保存できませんでした。\ntone %2.wav\nthe disk is full');
         await page.close();
       }
     } finally {
