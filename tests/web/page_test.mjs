@@ -2,7 +2,7 @@
 // mouse and keyboard), checked against the desktop program's layout, texts, keys, files and
 // sound.
 //   node page_test.mjs CASE
-// CASE: layout, keys, save, accessibility, failure, playback (the last under
+// CASE: layout, keys, save, accessibility, failure, close, playback (the last under
 // tests/support/with-pulse, all under with-xvfb). The environment gives SYNTH_SOURCE_DIR (the
 // sources), WEB_SITE (the built site), WAVREF (the native file writer) and E2E_CHECK (the
 // desktop tests' checker of recordings).
@@ -363,6 +363,23 @@ const cases = {
     assert.equal(await text(page, 'PlayBtn'), 'Start');
     await page.click('#WarningOk');
     await until('the warning closed', () => page.$eval('#Warning', (d) => !d.open));
+  },
+
+  async close({browser, url}) {
+    // A tab that a script opened: the close button closes it.
+    const {page: opener} = await openPage(browser, url);
+    const opened = new Promise((resolve) => browser.once('targetcreated', resolve));
+    await opener.evaluate((u) => { window.open(u, 'synth'); }, url);
+    const page = await (await opened).page();
+    await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
+    const closed = new Promise((resolve) => page.once('close', resolve));
+    await page.click('#CloseBtn');
+    await Promise.race([closed, until('the tab closed', () => page.isClosed(), 30)]);
+    assert.ok(page.isClosed());
+    // A tab the user opened stays (browsers refuse), and its page goes on working.
+    await opener.click('#CloseBtn');
+    assert.equal(opener.isClosed(), false);
+    assert.equal(await text(opener, 'PlayBtn'), 'Start');
   },
 
   async playback({browser, url}) {
