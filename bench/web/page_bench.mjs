@@ -1,6 +1,7 @@
 // The web edition's figures in Debian's Chromium under Xvfb with a private PulseAudio null sink
 // (bench/web/run-web-bench runs it under tests/support/with-pulse and with-xvfb), beside sox's
-// play on the same sink in the same run.
+// play on the same sink in the same run, and the desktop program when DESKTOP_PROGRAM and XDRIVE
+// name it and the test tree's xdrive.
 //   node page_bench.mjs SITE [RUNS]
 import {spawn} from 'node:child_process';
 import {readFile, readdir} from 'node:fs/promises';
@@ -185,6 +186,47 @@ try {
                  `all browser processes ${fmt(blank.all, 4)} s/s`]);
   } finally {
     await close();
+  }
+
+  // The desktop program, when given (DESKTOP_PROGRAM and XDRIVE, from the test tree): Start and
+  // Stop clicked through XTEST at the window's play button, processor use while it plays.
+  if (process.env.DESKTOP_PROGRAM && process.env.XDRIVE) {
+    const xdrive = process.env.XDRIVE;
+    const click = (x, y) => new Promise((resolve) => {
+      spawn(xdrive, ['click', String(x), String(y)]).on('close', resolve);
+    });
+    const app = spawn(process.env.DESKTOP_PROGRAM, [], {stdio: 'ignore',
+                      env: {...process.env, QT_QPA_PLATFORM: 'xcb'}});
+    const where = await new Promise((resolve) => {
+      let out = '';
+      const w = spawn(xdrive, ['wait', '音の合成', '20']);
+      w.stdout.on('data', (d) => { out += d; });
+      w.on('close', () => resolve(out.trim().split(/\s+/).map(Number)));
+    });
+    const play = [where[0] + 280 + 8 + 37, where[1] + 5 + 128 + 12];
+    const starts = [], stops = [];
+    let cpu = 0;
+    for (let r = 0; r < runs; ++r) {
+      const t0 = performance.now();
+      await click(...play);
+      starts.push(await monitor.soundAfter(t0));
+      if (r === 0) {
+        await sleep(1000);
+        const c0 = await pidCpu(app.pid);
+        await sleep(10000);
+        cpu = (await pidCpu(app.pid) - c0) / 10;
+      } else {
+        await sleep(500);
+      }
+      const t1 = performance.now();
+      await click(...play);
+      stops.push(await monitor.silenceAfter(t1));
+    }
+    app.kill('SIGTERM');
+    report.push(['desktop: Start click → sound at the sink', `${fmt(median(starts.slice(1)))} ms median`,
+                 `first Start ${fmt(starts[0])} ms (clicks by a spawned xdrive)`]);
+    report.push(['desktop: Stop click → silence at the sink', `${fmt(median(stops))} ms median`, '']);
+    report.push(['desktop: processor use while playing', `${fmt(cpu, 4)} s/s`, '']);
   }
 
   // sox's play on the same sink: spawn → sound, SIGTERM → silence, processor use.
