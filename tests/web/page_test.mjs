@@ -1,0 +1,486 @@
+// The web edition in Debian's Chromium, driven by real input events (the DevTools protocol's
+// mouse and keyboard), checked against the desktop program's layout, texts, keys, files and
+// sound.
+//   node page_test.mjs CASE
+// CASE: layout, keys, save, accessibility, failure, close, playback (the last under
+// tests/support/with-pulse, all under with-xvfb). The environment gives SYNTH_SOURCE_DIR (the
+// sources), WEB_SITE (the built site), WAVREF (the native file writer) and E2E_CHECK (the
+// desktop tests' checker of recordings).
+import assert from 'node:assert/strict';
+import {spawn} from 'node:child_process';
+import {mkdtemp, readdir, readFile, rm, stat} from 'node:fs/promises';
+import {createRequire} from 'node:module';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+
+import {
+  attr, decodePng, launch, openPage, run, serve, text, timerCalls, until,
+} from './harness.mjs';
+
+const env = (name) => {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set`);
+  return value;
+};
+
+const TEAL = [0, 128, 128];
+const WHITE = [255, 255, 255];
+const TAB_ORDER = ['TrackBar05', 'TrackBar1', 'TrackBar3', 'TrackBar4', 'TrackBar5', 'TrackBar6',
+                   'TrackBar7', 'TrackBar8', 'TrackBar2', 'TrackBar15', 'BaseFreqBar', 'PlayBtn',
+                   'CloseBtn', 'SaveBtn'];
+
+// The desktop window's control rectangles, from its own layout test.
+async function desktopRectangles() {
+  const source = await readFile(join(env('SYNTH_SOURCE_DIR'), 'tests/ui/window_test.cpp'), 'utf8');
+  const rows = [...source.matchAll(
+      /newRow\("(\w+)"\) << "\w+" << QRect\((\d+), (\d+), (\d+), (\d+)\)/g)];
+  assert.ok(rows.length >= 10, 'the desktop layout test lists the controls');
+  return rows.map(([, name, ...r]) => ({name, rect: r.map(Number)}));
+}
+
+// The rectangle of an element relative to its parent control, in CSS pixels.
+const placeOf = (page, id) => page.$eval(`#${id}`, (e) => {
+  const r = e.getBoundingClientRect();
+  const p = e.parentElement.getBoundingClientRect();
+  return [r.left - p.left, r.top - p.top, r.width, r.height];
+});
+const absolute = (page, id) => page.$eval(`#${id}`, (e) => {
+  const r = e.getBoundingClientRect();
+  return [r.left, r.top, r.width, r.height];
+});
+
+async function focused(page) {
+  return page.evaluate(() => document.activeElement?.id ?? '');
+}
+
+// The screenshot: the trace's pixels at the worked rows, sharp in device pixels; the teal panel
+// inside its rectangle and the window's face outside it; the buttons' texts inside theirs; every
+// slider's thumb inside its rectangle.
+async function screenshotMatches(page, scale) {
+  assert.equal(await page.evaluate(() => window.devicePixelRatio), scale);
+  assert.deepEqual(await page.$eval('#PaintBox1', (c) => [c.width, c.height]),
+                   [256 * scale, 160 * scale]);
+  const shot = await decodePng(Buffer.from(await page.screenshot({type: 'png'})));
+  assert.equal(shot.width, 384 * scale);
+  const at = (x, y) => shot.pixel(Math.floor(x * scale), Math.floor(y * scale));
+  const box = [8 + 5, 5 + 5];  // the trace area in the window
+  // One table entry per device-pixel column, as the desktop's trace at any density: column 43
+  // holds an entry of +0.5, at row h / 2 with h half the area's device height; column 129 one of
+  // -0.5, at 3h / 2.
+  const h = 80 * scale;
+  const trace = (x, y) => shot.pixel(box[0] * scale + x, box[1] * scale + y);
+  assert.deepEqual(trace(43, h / 2), WHITE, `positive peak at ${scale}`);
+  assert.deepEqual(trace(129, 3 * h / 2), WHITE, `negative peak at ${scale}`);
+  assert.deepEqual(trace(43, h / 2 + 1), TEAL, `under the peak at ${scale}`);
+  assert.deepEqual(trace(43, h / 2 - 1), TEAL, `over the peak at ${scale}`);
+  assert.deepEqual(trace(200 * scale, 20 * scale), TEAL, `background at ${scale}`);
+  const [l, t, w, hh] = await absolute(page, 'Panel2');
+  assert.deepEqual(at(l + 2, t + 2), TEAL, 'Panel2 inside');
+  assert.deepEqual(at(l + w - 3, t + hh - 3), TEAL, 'Panel2 inside');
+  const face = at(l - 2, t + hh + 2);
+  assert.notDeepEqual(face, TEAL, 'outside Panel2');
+  assert.deepEqual(at(l + w + 2, t + 2), face, 'the window face right of Panel2');
+  for (const id of ['PlayBtn', 'SaveBtn', 'CloseBtn']) {
+    const [bl, bt, bw, bh] = await absolute(page, id);
+    const row = [];
+    for (let x = bl + 2; x < bl + bw - 2; ++x) row.push(at(x, bt + bh / 2).join());
+    assert.ok(new Set(row).size > 2, `${id} shows its text`);
+    assert.deepEqual(at(bl - 3, bt + bh / 2), face, `left of ${id}`);
+  }
+  for (const id of TAB_ORDER.slice(0, 10)) {
+    const [sl, st, sw, sh] = await absolute(page, id);
+    const thumb = await absolute(page, `${id} .thumb`);
+    assert.ok(thumb[0] >= sl && thumb[0] + thumb[2] <= sl + sw && thumb[1] >= st &&
+              thumb[1] + thumb[3] <= st + sh, `${id}'s thumb inside its rectangle`);
+  }
+}
+
+const cases = {
+  async layout({browser, url}) {
+    const {page, errors} = await openPage(browser, url);
+    for (const {name, rect} of await desktopRectangles()) {
+      assert.deepEqual(await placeOf(page, name), rect, name);
+    }
+    assert.equal(await page.title(), '音の合成');
+    assert.deepEqual(await page.$eval('#SynthSound', (e) => [e.offsetWidth, e.offsetHeight]),
+                     [384, 365]);
+    // Texts at the start: headings, levels ("50" under the base's slider), readout, buttons.
+    const texts = {
+      Label45: '0.5倍', Label35: '1.5倍', Label21: '基本', Label22: '2倍', Label28: '8倍',
+      Label05: '0', Label15: '0', Label1: '50', Label2: '0', Label8: '0',
+      Label19: '基本振動数', Label0: '256 Hz', Label9: '合成音',
+      PlayBtn: 'Start', SaveBtn: '音を保存', CloseBtn: '閉じる(X)',
+    };
+    for (const [id, t] of Object.entries(texts)) assert.equal(await text(page, id), t, id);
+    // The window font first, with its stand-ins; Arial where the desktop has it, in black.
+    const font = (id) => page.$eval(`#${id}`, (e) => {
+      const s = getComputedStyle(e);
+      return [s.fontFamily.split(',')[0].replace(/"/g, '').trim(), s.fontSize, s.color];
+    });
+    assert.deepEqual((await font('Label21')).slice(0, 2), ['ＭＳ Ｐゴシック', '12px']);
+    assert.deepEqual(await font('Label05'), ['Arial', '12px', 'rgb(0, 0, 0)']);
+    assert.deepEqual(await font('Label2'), ['ＭＳ Ｐゴシック', '12px', 'rgb(0, 0, 0)']);
+    // Tab order from the start of the page.
+    const order = [];
+    for (let i = 0; i < TAB_ORDER.length; ++i) {
+      await page.keyboard.press('Tab');
+      order.push(await focused(page));
+    }
+    assert.deepEqual(order, TAB_ORDER);
+
+    await screenshotMatches(page, 1);
+    assert.deepEqual(errors, []);
+    // At two device pixels per CSS pixel (a browser of its own, the ratio fixed at its start).
+    const second = await launch({scale: 2});
+    try {
+      const {page: sharp, errors: sharpErrors} = await openPage(second.browser, url);
+      await screenshotMatches(sharp, 2);
+      assert.deepEqual(sharpErrors, []);
+    } finally {
+      await second.close();
+    }
+  },
+
+  async keys({browser, url}) {
+    const {page, errors} = await openPage(browser, url);
+    // Key, then the level (vertical) and the frequency (horizontal) it leads to, from the
+    // previous row. Up and left lower the position, as do Page Up and Home.
+    const levelSteps = [
+      ['ArrowUp', 1], ['ArrowUp', 2], ['PageUp', 7], ['ArrowDown', 6], ['PageDown', 1],
+      ['PageDown', 0], ['ArrowDown', 0], ['ArrowRight', 0], ['ArrowLeft', 1], ['Home', 100],
+      ['ArrowUp', 100], ['PageDown', 95], ['End', 0],
+    ];
+    await page.focus('#TrackBar3');
+    for (const [key, level] of levelSteps) {
+      await page.keyboard.press(key);
+      assert.equal(await text(page, 'Label3'), String(level), `${key} → ${level}`);
+      assert.equal(await attr(page, 'TrackBar3', 'aria-valuenow'), String(level));
+    }
+    const freqSteps = [
+      ['ArrowRight', 257], ['ArrowDown', 258], ['PageDown', 278], ['ArrowUp', 277],
+      ['PageUp', 257], ['PageUp', 256], ['ArrowLeft', 256], ['End', 1280], ['PageDown', 1280],
+      ['PageUp', 1260], ['Home', 256],
+    ];
+    await page.focus('#BaseFreqBar');
+    for (const [key, hz] of freqSteps) {
+      await page.keyboard.press(key);
+      assert.equal(await text(page, 'Label0'), `${hz} Hz`, `${key} → ${hz}`);
+      assert.equal(await attr(page, 'BaseFreqBar', 'aria-valuetext'), `${hz} Hz`);
+    }
+    // The trace follows the table: at 1280 Hz (34 entries) the worked rows of that tone, with the
+    // level of 3 times back at 0.
+    await page.focus('#TrackBar3');
+    await page.keyboard.press('End');
+    await page.focus('#BaseFreqBar');
+    await page.keyboard.press('End');
+    const shot = await decodePng(Buffer.from(await page.screenshot({type: 'png'})));
+    const rows1280 = [[8, 40], [9, 40], [25, 120], [26, 120], [33, 87], [0, 80], [17, 80],
+                      [34, 80], [42, 40], [255, 80]];
+    for (const [x, y] of rows1280) {
+      assert.deepEqual(shot.pixel(8 + 5 + x, 5 + 5 + y), WHITE, `1280 Hz: column ${x} at ${y}`);
+    }
+    await page.keyboard.press('Home');
+    // The mouse: the thumb dragged to the top is 100, to the bottom 0; a click in the channel
+    // below the thumb is one page down.
+    const thumb = await absolute(page, 'TrackBar8 .thumb');
+    const [sl, st, sw, sh] = await absolute(page, 'TrackBar8');
+    await page.mouse.move(thumb[0] + thumb[2] / 2, thumb[1] + thumb[3] / 2);
+    await page.mouse.down();
+    await page.mouse.move(sl + sw / 2, st - 40, {steps: 8});
+    await page.mouse.up();
+    assert.equal(await text(page, 'Label8'), '100');
+    const top = await absolute(page, 'TrackBar8 .thumb');
+    await page.mouse.move(top[0] + top[2] / 2, top[1] + top[3] / 2);
+    await page.mouse.down();
+    await page.mouse.move(sl + sw / 2, st + sh + 40, {steps: 8});
+    await page.mouse.up();
+    assert.equal(await text(page, 'Label8'), '0');
+    await page.focus('#TrackBar8');
+    await page.keyboard.press('Home');
+    await page.mouse.click(sl + sw / 2, st + sh - 6);
+    assert.equal(await text(page, 'Label8'), '95');
+    // The middle button sets the thumb where it is clicked: at the bottom end, level 0.
+    await page.mouse.click(sl + sw / 2, st + sh - 6, {button: 'middle'});
+    assert.equal(await text(page, 'Label8'), '0');
+    // Nothing of this set a timer or asked for animation frames: the page runs only on events.
+    assert.deepEqual(await timerCalls(page), []);
+    assert.deepEqual(errors, []);
+  },
+
+  async save({browser, url}) {
+    const wavref = env('WAVREF');
+    const work = await mkdtemp(join(tmpdir(), 'synthsound-web-save-'));
+    try {
+      const today = () => {
+        const d = new Date();
+        const pad = (n) => String(n).padStart(2, '0');
+        return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+      };
+      const expected = async (freq, blocks, levels) => {
+        const out = join(work, `expected-${freq}-${blocks}.wav`);
+        const r = await run(wavref, [out, String(freq), today(), String(blocks), ...levels]);
+        assert.equal(r.code, 0, r.err);
+        return readFile(out);
+      };
+
+      // Where the browser has no save-file picker: a download.
+      {
+        const page = await browser.newPage();
+        await page.evaluateOnNewDocument(() => { delete window.showSaveFilePicker; });
+        const cdp = await page.createCDPSession();
+        await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: work});
+        await page.goto(url);
+        await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
+        // 3 times at 80 and 296 Hz, by keys.
+        await page.focus('#TrackBar3');
+        await page.keyboard.press('Home');
+        for (let i = 0; i < 4; ++i) await page.keyboard.press('PageDown');
+        await page.focus('#BaseFreqBar');
+        await page.keyboard.press('PageDown');
+        await page.keyboard.press('PageDown');
+        assert.equal(await text(page, 'Label0'), '296 Hz');
+        await page.click('#SaveBtn');
+        const file = await until('the download', async () => {
+          const names = (await readdir(work)).filter((n) => n.endsWith('.wav') &&
+                                                           !n.startsWith('expected'));
+          if (names.length !== 1) return null;
+          const s = await stat(join(work, names[0]));
+          return s.size === 34514 ? join(work, names[0]) : null;
+        });
+        assert.equal(file, join(work, '合成音.wav'));
+        assert.ok((await readFile(file)).equals(await expected(296, 0, ['1=50', '3=80'])),
+                  'the downloaded file is the desktop program\'s');
+        await page.close();
+      }
+
+      // Through the picker (a stand-in that records what the page asks and writes): cancel
+      // first, which renders nothing, then a save, then another from the moved-on phase.
+      {
+        const page = await browser.newPage();
+        await page.evaluateOnNewDocument(() => {
+          window.pickerCalls = [];
+          window.written = [];
+          window.showSaveFilePicker = async (options) => {
+            window.pickerCalls.push(JSON.parse(JSON.stringify(options)));
+            if (window.pickerCalls.length === 1) throw new DOMException('cancelled', 'AbortError');
+            if (window.pickerCalls.length === 4) {
+              // A file that cannot be written: the program's warning names it and says why.
+              return {name: 'tone %2.wav', createWritable: async () => {
+                throw new DOMException('the disk is full', 'QuotaExceededError');
+              }};
+            }
+            return {
+              name: 'tone.wav',
+              createWritable: async () => {
+                const parts = [];
+                return {
+                  write: async (b) => { parts.push(...new Uint8Array(b)); },
+                  close: async () => { window.written.push(parts); },
+                };
+              },
+            };
+          };
+        });
+        await page.goto(url);
+        await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
+        await page.focus('#BaseFreqBar');
+        await page.keyboard.press('End');  // 1280 Hz: each block moves the phase on by 30
+        for (let n = 1; n <= 3; ++n) {
+          await page.click('#SaveBtn');
+          await until(`picker call ${n}`, () => page.evaluate((k) =>
+              window.pickerCalls.length >= k && window.written.length >= k - 1, n));
+        }
+        const calls = await page.evaluate(() => window.pickerCalls);
+        assert.deepEqual(calls[0], {types: [{description: 'wavfiles (*.wav)',
+                                             accept: {'audio/wav': ['.wav']}}],
+                                    excludeAcceptAllOption: true});
+        const written = await page.evaluate(() => window.written);
+        assert.equal(written.length, 2);
+        assert.ok(Buffer.from(written[0]).equals(await expected(1280, 0, ['1=50'])),
+                  'after a cancel the first file starts at the phase nothing moved');
+        assert.ok(Buffer.from(written[1]).equals(await expected(1280, 1, ['1=50'])),
+                  'the second file continues the tone');
+        await page.click('#SaveBtn');
+        await until('the warning', () => page.$eval('#Warning', (d) => d.open));
+        assert.equal(await text(page, 'WarningTitle'), '警告');
+        assert.equal(await text(page, 'WarningText'),
+                     '音のファイルを保存できませんでした。\ntone %2.wav\nthe disk is full');
+        await page.close();
+      }
+    } finally {
+      await rm(work, {recursive: true, force: true});
+    }
+  },
+
+  async accessibility({browser, url}) {
+    const {page, errors} = await openPage(browser, url);
+    const require = createRequire(import.meta.url);
+    await page.addScriptTag({path: require.resolve('axe-core/axe.min.js')});
+    const result = await page.evaluate(() => window.axe.run(document));
+    assert.deepEqual(result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target)}`), []);
+    assert.ok(result.passes.length > 10);
+
+    // The names and values a screen reader gets, from the browser's accessibility tree.
+    const tree = await page.accessibility.snapshot({interestingOnly: true});
+    const nodes = [];
+    const walk = (n) => { nodes.push(n); (n.children ?? []).forEach(walk); };
+    walk(tree);
+    const find = (role, name) => nodes.find((n) => n.role === role && n.name === name);
+    const headings = ['0.5倍', '1.5倍', '基本', '2倍', '3倍', '4倍', '5倍', '6倍', '7倍', '8倍'];
+    for (const h of headings) {
+      const slider = find('slider', h);
+      assert.ok(slider, `slider named ${h}`);
+      assert.equal(slider.value, h === '基本' ? 50 : 0, h);
+      assert.deepEqual([slider.valuemin, slider.valuemax], [0, 100], h);
+      assert.equal(slider.description, 'レベル 0〜100');
+      assert.equal(slider.orientation, 'vertical');
+    }
+    const base = find('slider', '基本振動数');
+    assert.ok(base);
+    assert.equal(base.value, 256);
+    assert.deepEqual([base.valuemin, base.valuemax], [256, 1280]);
+    assert.equal(await attr(page, 'BaseFreqBar', 'aria-valuetext'), '256 Hz');
+    for (const name of ['Start', '音を保存', '閉じる(X)']) assert.ok(find('button', name), name);
+    const image = find('image', '波形');
+    assert.ok(image, 'the trace is an image');
+    assert.equal(image.description, '合成音の一周期の波形');
+    assert.equal(await attr(page, 'CloseBtn', 'aria-keyshortcuts'), 'Alt+X');
+    assert.deepEqual(errors, []);
+  },
+
+  async failure({browser, url}) {
+    // A browser that cannot open its audio: the program's own warning, and Start again.
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => {
+      window.AudioContext = class { constructor() { throw new Error('no audio device'); } };
+    });
+    await page.goto(url);
+    await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
+    await page.click('#PlayBtn');
+    await until('the warning', () => page.$eval('#Warning', (d) => d.open));
+    assert.equal(await text(page, 'WarningTitle'), '警告');
+    assert.equal(await text(page, 'WarningText'), 'ウエーブフォームオーディオが開けません');
+    assert.equal(await text(page, 'PlayBtn'), 'Start');
+    await page.click('#WarningOk');
+    await until('the warning closed', () => page.$eval('#Warning', (d) => !d.open));
+  },
+
+  async close({browser, url}) {
+    // A tab that a script opened: the close button closes it.
+    const {page: opener} = await openPage(browser, url);
+    const opened = new Promise((resolve) => browser.once('targetcreated', resolve));
+    await opener.evaluate((u) => { window.open(u, 'synth'); }, url);
+    const page = await (await opened).page();
+    await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
+    const closed = new Promise((resolve) => page.once('close', resolve));
+    await page.click('#CloseBtn');
+    await Promise.race([closed, until('the tab closed', () => page.isClosed(), 30)]);
+    assert.ok(page.isClosed());
+    // A tab the user opened stays (browsers refuse), and its page goes on working.
+    await opener.click('#CloseBtn');
+    assert.equal(opener.isClosed(), false);
+    assert.equal(await text(opener, 'PlayBtn'), 'Start');
+  },
+
+  async playback({browser, url}) {
+    const check = env('E2E_CHECK');
+    const sink = env('TEST_SINK');
+    const work = await mkdtemp(join(tmpdir(), 'synthsound-web-rec-'));
+    const {page, errors} = await openPage(browser, url);
+    const bytesPerSecond = 2 * 44100;
+    try {
+      // Records the sink's monitor around an action; returns the recording's path once the
+      // tone has sounded, `after` has run, and silence has followed.
+      const record = async (name, {seconds, stop}) => {
+        const path = join(work, `${name}.raw`);
+        const size = async () => (await stat(path).catch(() => ({size: 0}))).size;
+        const parec = spawn('sh', ['-c', `exec parec -d ${sink}.monitor --format=s16le ` +
+                                   `--rate=44100 --channels=1 --latency-msec=50 > "${path}"`]);
+        try {
+          await until('the recorder', async () => (await size()) > 4410 * 2);
+          await page.click('#PlayBtn');
+          assert.equal(await text(page, 'PlayBtn'), 'Stop');
+          const soundAt = await until('the tone at the sink', async () => {
+            const raw = await readFile(path);
+            for (let i = 0; i + 1 < raw.length; i += 2) if (raw.readInt16LE(i) !== 0) return i;
+            return null;
+          }, 20);
+          await until(`${seconds} s of tone`,
+                      async () => (await size()) >= soundAt + seconds * bytesPerSecond, 60);
+          await stop();
+          assert.equal(await text(page, 'PlayBtn'), 'Start');
+          const end = await size();
+          await until('silence after', async () => (await size()) >= end + 0.7 * bytesPerSecond);
+        } finally {
+          parec.kill();
+        }
+        return path;
+      };
+      // Chromium's stream on the server ("Playback"): the server's own count of its underruns
+      // tells a browser that ran dry from sound lost after the stream.
+      const logLine = async () =>
+        (await readFile(env('TEST_SERVER_LOG'), 'utf8')).split('\n').length;
+      const expectTone = async (path, minSeconds, mark) => {
+        const r = await run(check, ['recording', path, String(minSeconds)]);
+        process.stdout.write(r.out);
+        if (r.code !== 0) {
+          const u = await run(env('TEST_SERVER_UNDERRUNS'), ['Playback', String(mark)]);
+          assert.fail(`${r.err.trim()}; the server counted ${u.out.trim()} underruns of the ` +
+                      'browser\'s stream');
+        }
+      };
+
+      // Start, several seconds of the exact tone without a seam, Stop, then silence.
+      let mark = await logLine();
+      await expectTone(await record('start-stop', {
+        seconds: 4, stop: () => page.click('#PlayBtn'),
+      }), 3.5, mark);
+      // A slider movement stops it, also one that leaves the level (at 0 already) unchanged.
+      mark = await logLine();
+      await expectTone(await record('slider', {
+        seconds: 1, stop: async () => {
+          await page.focus('#TrackBar3');
+          await page.keyboard.press('ArrowDown');
+        },
+      }), 0.9, mark);
+      assert.equal(await text(page, 'Label3'), '0');
+      // Save stops it before anything else (a picker stand-in that is cancelled).
+      await page.evaluate(() => {
+        window.showSaveFilePicker = async () => { throw new DOMException('no', 'AbortError'); };
+      });
+      mark = await logLine();
+      await expectTone(await record('save', {seconds: 1, stop: () => page.click('#SaveBtn')}),
+                       0.9, mark);
+      // Alt+X, the close button's key: the tone stops (the tab stays, as browsers keep a tab
+      // that a script did not open).
+      mark = await logLine();
+      await expectTone(await record('close', {
+        seconds: 1, stop: async () => {
+          await page.keyboard.down('Alt');
+          await page.keyboard.press('x');
+          await page.keyboard.up('Alt');
+        },
+      }), 0.9, mark);
+      // Playing and stopping ran on events and messages alone: no timer, no animation frame.
+      assert.deepEqual(await timerCalls(page), []);
+      assert.deepEqual(errors, []);
+    } finally {
+      await rm(work, {recursive: true, force: true});
+    }
+  },
+};
+
+const name = process.argv[2];
+if (!cases[name]) {
+  console.error(`usage: page_test.mjs ${Object.keys(cases).join('|')}`);
+  process.exit(2);
+}
+const server = await serve(env('WEB_SITE'));
+const {browser, close} = await launch();
+try {
+  await cases[name]({browser, url: server.url});
+  console.log(`${name}: passed`);
+} finally {
+  await close();
+  await server.close();
+}

@@ -1,0 +1,77 @@
+// The trace area: the core's points, one per device-pixel column, drawn as a one-pixel white
+// polyline without antialiasing on teal, so that it is as sharp at any devicePixelRatio as the
+// desktop's at any density.
+
+const TEAL = [0, 128, 128];
+const WHITE = [255, 255, 255];
+
+export class Trace {
+  constructor(canvas, core) {
+    this.canvas = canvas;
+    this.core = core;
+    this.context = canvas.getContext('2d');
+    this.fit();
+    // Browser zoom and some emulations report a new ratio by a resize, not the media query.
+    window.addEventListener('resize', () => {
+      if ((window.devicePixelRatio || 1) !== this.ratio) this.fit();
+    });
+  }
+
+  // Sizes the canvas to the area's device pixels and has the core compute points for it; a
+  // change of devicePixelRatio (zoom, another monitor) refits it.
+  fit() {
+    const ratio = window.devicePixelRatio || 1;
+    this.ratio = ratio;
+    const width = Math.round(256 * ratio);
+    const height = Math.round(160 * ratio);
+    this.canvas.width = width;
+    this.canvas.height = height;
+    this.image = this.context.createImageData(width, height);
+    this.core.traceArea(width, height);
+    this.draw();
+    // One listener at a time, for the ratio now in force: an event, not a poll.
+    this.ratioQuery?.removeEventListener('change', this.onRatio);
+    this.ratioQuery = window.matchMedia(`(resolution: ${ratio}dppx)`);
+    this.onRatio = () => this.fit();
+    this.ratioQuery.addEventListener('change', this.onRatio);
+  }
+
+  // Paints the teal background and the current points in white.
+  draw() {
+    const {width, height, data} = this.image;
+    for (let i = 0; i < data.length; i += 4) {
+      data[i] = TEAL[0];
+      data[i + 1] = TEAL[1];
+      data[i + 2] = TEAL[2];
+      data[i + 3] = 255;
+    }
+    const points = this.core.tracePoints();
+    const plot = (x, y) => {
+      if (x < 0 || y < 0 || x >= width || y >= height) return;
+      const i = 4 * (y * width + x);
+      data[i] = WHITE[0];
+      data[i + 1] = WHITE[1];
+      data[i + 2] = WHITE[2];
+    };
+    for (let k = 0; k + 1 < points.length / 2 || (k === 0 && points.length === 2); ++k) {
+      const x0 = points[2 * k], y0 = points[2 * k + 1];
+      if (points.length === 2) { plot(x0, y0); break; }
+      line(x0, y0, points[2 * k + 2], points[2 * k + 3], plot);
+    }
+    this.context.putImageData(this.image, 0, 0);
+  }
+}
+
+// Bresenham's line, both ends included.
+function line(x0, y0, x1, y1, plot) {
+  const dx = Math.abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+  const dy = -Math.abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+  let error = dx + dy;
+  for (;;) {
+    plot(x0, y0);
+    if (x0 === x1 && y0 === y1) return;
+    const e2 = 2 * error;
+    if (e2 >= dy) { error += dy; x0 += sx; }
+    if (e2 <= dx) { error += dx; y0 += sy; }
+  }
+}

@@ -1,0 +1,45 @@
+// Plays the blocks the page sends, back to back, on the audio thread. It never waits for the
+// page: the page sends two blocks at the start and a new one each time a block has been played
+// to its end, so one whole block (0.39 s) is always queued behind the one playing.
+class BlockPlayer extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.queue = [];
+    this.offset = 0;
+    this.run = 0;  // the page's number of the playback these blocks belong to; 0 when stopped
+    this.port.onmessage = ({data}) => {
+      if (data.type === 'start') {
+        this.run = data.run;
+        this.queue = data.blocks;
+        this.offset = 0;
+      } else if (data.type === 'block' && data.run === this.run) {
+        this.queue.push(data.block);
+      } else if (data.type === 'stop') {
+        this.run = 0;
+        this.queue = [];
+      }
+    };
+  }
+
+  process(inputs, outputs) {
+    const out = outputs[0][0];
+    let n = 0;
+    while (n < out.length && this.queue.length > 0) {
+      const block = this.queue[0];
+      const count = Math.min(out.length - n, block.length - this.offset);
+      out.set(block.subarray(this.offset, this.offset + count), n);
+      n += count;
+      this.offset += count;
+      if (this.offset === block.length) {
+        // Played to its end: the page refills it, as the device hands a buffer back.
+        this.queue.shift();
+        this.offset = 0;
+        this.port.postMessage({type: 'done', run: this.run});
+      }
+    }
+    out.fill(0, n);
+    return true;
+  }
+}
+
+registerProcessor('block-player', BlockPlayer);
