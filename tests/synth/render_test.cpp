@@ -50,8 +50,10 @@ struct BlockCase {
 
 // GCC 12 at -O3 takes the vectors of these rows, destroyed on the path where building a later
 // member throws, for uninitialised (fixed in GCC 13).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::vector<BlockCase> Blocks() {
   std::vector<BlockCase> rows;
   rows.push_back(BlockCase{"Defaults",
@@ -116,7 +118,9 @@ std::vector<BlockCase> Blocks() {
                            30});
   return rows;
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 class WorkedBlocks : public ::testing::TestWithParam<BlockCase> {};
 

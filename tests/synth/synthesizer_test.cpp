@@ -59,8 +59,10 @@ struct WorkedTable {
 
 // GCC 12 at -O3 takes the vectors of these rows, destroyed on the path where building a later
 // member throws, for uninitialised (fixed in GCC 13).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::vector<WorkedTable> WorkedTables() {
   std::vector<WorkedTable> rows;
   rows.push_back(WorkedTable{"Defaults",
@@ -96,7 +98,9 @@ std::vector<WorkedTable> WorkedTables() {
                              {{43, -0.141166318325298}, {10, 0.418835367546838}}});
   return rows;
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 class WorkedValues : public ::testing::TestWithParam<WorkedTable> {};
 
