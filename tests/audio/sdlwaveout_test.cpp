@@ -17,10 +17,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "audio/audiolog.h"
 #include "audio/playbackengine.h"
@@ -391,7 +393,39 @@ bool ProcessGone(pid_t pid) {
   return paren >= 0 && paren + 2 < line.size() && line[paren + 2] == 'Z';
 }
 
-TEST_F(SdlPulse, ServerGoingAwayWhileStreamingLeavesTheEngineStoppableAndStartable) {
+// SDL's open devices that are playing (SDL numbers them from 1 and holds at most 16). Read from
+// SDL's own state, not through the Qt event loop, so that asking delivers no notification.
+std::vector<SDL_AudioDeviceID> PlayingSdlDevices() {
+  std::vector<SDL_AudioDeviceID> playing;
+  for (SDL_AudioDeviceID id = 1; id <= 16; ++id) {
+    if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) playing.push_back(id);
+  }
+  return playing;
+}
+
+// Waits without running the Qt event loop, so that the engine hears nothing meanwhile.
+bool WaitOutsideEventLoop(std::chrono::milliseconds bound, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// The server goes away while the tone plays. SDL notices at once, but the engine learns of it
+// only when it next writes a block, at the next block boundary (a block lasts 390 ms). Each case
+// fixes which comes first, the user's stop or that write, rather than leave it to timing.
+struct ServerLoss {
+  const char* name;
+  bool engineWritesFirst;
+  std::vector<PlaybackObserver::Failure> failedAfterStart;  // after the start with no server
+};
+
+class SdlPulseServerLoss : public SdlPulse, public ::testing::WithParamInterface<ServerLoss> {};
+
+TEST_P(SdlPulseServerLoss, LeavesTheEngineStoppableAndStartable) {
+  using Failure = PlaybackObserver::Failure;
   const QString pidFile = qEnvironmentVariable("WITH_PULSE_PIDFILE");
   const QString restart = qEnvironmentVariable("WITH_PULSE_RESTART");
   ASSERT_FALSE(pidFile.isEmpty());
@@ -404,18 +438,30 @@ TEST_F(SdlPulse, ServerGoingAwayWhileStreamingLeavesTheEngineStoppableAndStartab
   engine.PlayBtnClick();
   RunEventLoop(5000, [&] { return engine.dones >= 1; });
   ASSERT_GE(engine.dones, 1);
+  const std::vector<SDL_AudioDeviceID> playing = PlayingSdlDevices();
+  ASSERT_EQ(playing.size(), 1u);
 
   QFile file(pidFile);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const auto pid = static_cast<pid_t>(file.readAll().trimmed().toInt());
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
-  RunEventLoop(10000, [&] { return ProcessGone(pid); });
-  ASSERT_TRUE(ProcessGone(pid));
-  RunEventLoop(300);
+  // Until SDL has lost the device, with the engine's notifications held back meanwhile.
+  ASSERT_TRUE(WaitOutsideEventLoop(10s, [&] {
+    return ProcessGone(pid) && SDL_GetAudioDeviceStatus(playing[0]) == SDL_AUDIO_STOPPED;
+  })) << "SDL did not notice that the server went away";
+  ASSERT_TRUE(engine.Playing);
 
-  // The stop ends, as a stop must.
-  engine.PlayBtnClick();
+  if (GetParam().engineWritesFirst) {
+    // SDL still asks for sound from a lost device, so the next block comes back; its write is
+    // refused, and the engine stops and says the device was lost.
+    RunEventLoop(5000, [&] { return !view.failures.empty(); });
+    EXPECT_EQ(view.failures, std::vector<Failure>{Failure::kLost});
+  } else {
+    // The user's stop comes first, and ends as a stop must.
+    engine.PlayBtnClick();
+    EXPECT_TRUE(view.failures.empty());
+  }
   EXPECT_FALSE(engine.Playing);
   EXPECT_TRUE(engine.ShutOff);
   EXPECT_TRUE(engine.Closed);
@@ -424,8 +470,7 @@ TEST_F(SdlPulse, ServerGoingAwayWhileStreamingLeavesTheEngineStoppableAndStartab
 
   // With no server the open fails and says so.
   engine.PlayBtnClick();
-  EXPECT_EQ(view.failures,
-            std::vector<PlaybackObserver::Failure>{PlaybackObserver::Failure::kOpen});
+  EXPECT_EQ(view.failures, GetParam().failedAfterStart);
   EXPECT_FALSE(engine.Playing);
 
   // The server comes back: the next start plays again.
@@ -437,7 +482,16 @@ TEST_F(SdlPulse, ServerGoingAwayWhileStreamingLeavesTheEngineStoppableAndStartab
   EXPECT_GT(engine.dones, before);
   engine.PlayBtnClick();
   EXPECT_EQ(engine.FWaveOut, 0);
-  EXPECT_EQ(view.failures.size(), 1u);
+  EXPECT_EQ(view.failures, GetParam().failedAfterStart);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    WhileStreaming, SdlPulseServerLoss,
+    ::testing::Values(
+        ServerLoss{"StopBeforeTheNextBlock", false, {PlaybackObserver::Failure::kOpen}},
+        ServerLoss{"NextBlockRefused",
+                   true,
+                   {PlaybackObserver::Failure::kLost, PlaybackObserver::Failure::kOpen}}),
+    [](const ::testing::TestParamInfo<ServerLoss>& p) { return std::string(p.param.name); });
 
 }  // namespace
