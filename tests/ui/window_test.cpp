@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "support/qtry.h"
 #include "windowfixture.h"
 
 namespace {
@@ -195,7 +196,7 @@ class WindowTest : public QObject {
     f.window->PaintBox()->installEventFilter(&counter);
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    QTRY_VERIFY(counter.paints > 0);
+    TRY_VERIFY(counter.paints > 0);
     QTest::qWait(100);  // lets the first showing settle
 
     counter.paints = 0;
@@ -203,7 +204,7 @@ class WindowTest : public QObject {
     QCOMPARE(counter.paints, 0);
 
     f.Child<TTrackBar>("TrackBar3")->setValue(20);
-    QTRY_VERIFY(counter.paints > 0);
+    TRY_VERIFY(counter.paints > 0);
     QTest::qWait(400);
     QCOMPARE(counter.paints, 1);
     CheckTrace(f.window->PaintBox()->Surface(), {{16, 40}, {102, 120}});
@@ -279,7 +280,7 @@ class WindowTest : public QObject {
     const QString before = f.Text("Label0") + f.Text("Label2") + f.Text("Label05");
 
     f.Child<QPushButton>("PlayBtn")->click();
-    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut), std::size_t{2});  // streaming
+    TRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut), std::size_t{2});  // streaming
     QCOMPARE(f.PlayCaption(), QStringLiteral("Stop"));
     slider->setFocus();
     if (key >= 0) {
@@ -327,9 +328,9 @@ class WindowTest : public QObject {
     f.window->show();
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     f.Child<QPushButton>("PlayBtn")->click();
-    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut), std::size_t{2});
+    TRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut), std::size_t{2});
     QTest::keyClick(f.window.get(), Qt::Key_X, Qt::AltModifier);
-    QTRY_VERIFY(!f.window->isVisible());
+    TRY_VERIFY(!f.window->isVisible());
     // Closing stopped the tone and closed the device first.
     QVERIFY(!f.window->Engine().Playing);
     QVERIFY(f.window->Engine().ShutOff);
@@ -370,7 +371,7 @@ class WindowTest : public QObject {
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.Child<QPushButton>("PlayBtn")->click();
-    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut), std::size_t{2});
+    TRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut), std::size_t{2});
 
     bool seen = false, wasPlaying = true;
     QStringList filters;
