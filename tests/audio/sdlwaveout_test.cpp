@@ -268,16 +268,17 @@ TEST_F(SdlDisk, AFailedOpenLogsSdlsReasonWhenAskedTo) {
 // recording rather than leaves a gap in it: what shows as a gap is silence the writer wrote.
 class PacedPipeReader {
  public:
-  explicit PacedPipeReader(std::string path) : thread_([this, path] { Run(path); }) {}
+  explicit PacedPipeReader(std::string path)
+      : path_(std::move(path)), thread_([this] { Run(path_); }) {}
   ~PacedPipeReader() {
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) Finish();
   }
   PacedPipeReader(const PacedPipeReader&) = delete;
   PacedPipeReader& operator=(const PacedPipeReader&) = delete;
 
-  // Once the writer has closed the pipe.
+  // Once the writer has closed the pipe (or never opened it: then there are none).
   std::vector<int16_t> Samples() {
-    thread_.join();
+    Finish();
     std::vector<int16_t> samples(bytes_.size() / 2);
     std::memcpy(samples.data(), bytes_.data(), samples.size() * 2);
     return samples;
@@ -311,6 +312,14 @@ class PacedPipeReader {
     ::close(fd);
   }
 
+  void Finish() {
+    // A reader still waiting for a writer is let go: it reads the end at once.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    thread_.join();
+  }
+
+  std::string path_;
   std::vector<char> bytes_;
   std::thread thread_;
 };
