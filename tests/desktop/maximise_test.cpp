@@ -2,6 +2,7 @@
 // 384 x 365 again.
 #include <QtTest>
 
+#include "support/qtry.h"
 #include "windowfixture.h"
 
 namespace {
@@ -32,12 +33,12 @@ class MaximiseTest : public QObject {
     QVERIFY(normal.contains(QStringLiteral("PlayBtn")));
 
     f.window->showMaximized();
-    QTRY_VERIFY(f.window->width() > 384 && f.window->height() > 365);
+    TRY_VERIFY(f.window->width() > 384 && f.window->height() > 365);
     QCOMPARE(Places(f.window.get()), normal);
     QCOMPARE(f.window->PaintBox()->Surface().size(), QSize(256, 160));
 
     f.window->showNormal();
-    QTRY_COMPARE(f.window->size(), QSize(384, 365));
+    TRY_COMPARE(f.window->size(), QSize(384, 365));
     QCOMPARE(Places(f.window.get()), normal);
   }
 

@@ -23,9 +23,15 @@ echo "== control fields"
 dpkg-deb -f "$deb" Package Version Depends Recommends
 depends=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
-# From dpkg-shlibdeps: the C and C++ runtimes and Qt's libraries the program links.
-for p in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
-  [[ $depends == *"$p "* || $depends == *"$p," || $depends == *"$p" ]] || fail "Depends lacks $p"
+# From dpkg-shlibdeps: the C and C++ runtimes and Qt's libraries the program links, each named by
+# the package that holds it here, as dpkg-shlibdeps names them (Debian 13 renamed some, e.g.
+# libqt6core6 to libqt6core6t64).
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for lib in libc.so.6 libstdc++.so.6 libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6; do
+  p=$(dpkg-query -S "*/$multiarch/$lib" 2>/dev/null | sed -n 's/^\([^:,]*\)[^ ]*: .*/\1/p' | head -n 1)
+  [[ -n $p ]] || fail "no installed package holds $lib"
+  [[ $depends == *"$p "* || $depends == *"$p," || $depends == *"$p" ]] ||
+    fail "Depends lacks $p (which holds $lib)"
 done
 # Loaded with dlopen, so only named by hand; and a font that shows the Japanese text.
 [[ $depends == *"libsdl2-2.0-0"* ]] || fail "Depends lacks libsdl2-2.0-0"

@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <vector>
 
+#include "support/qtry.h"
 #include "windowfixture.h"
 #include "xinput.h"
 
@@ -26,12 +27,12 @@ class HoldBackXTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     auto* play = f.Child<QPushButton>("PlayBtn");
     play->click();
-    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut()), std::size_t{2});
+    TRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut()), std::size_t{2});
     if (useKey) {
       x.Focus(f.window->winId());
-      QTRY_VERIFY(f.window->isActiveWindow());
+      TRY_VERIFY(f.window->isActiveWindow());
       play->setFocus();
-      QTRY_VERIFY(play->hasFocus());
+      TRY_VERIFY(play->hasFocus());
     }
 
     // The device stops answering: the stop waits its whole bound (one second).
@@ -64,12 +65,12 @@ class HoldBackXTest : public QObject {
     f.device->KeepHeaders = false;
 
     // Then the input is handled, on the stopped session: it starts a new device.
-    QTRY_VERIFY_WITH_TIMEOUT(!seen.empty(), 10'000);
+    TRY_VERIFY_WITH_TIMEOUT(!seen.empty(), 10'000);
     QCOMPARE(seen.size(), std::size_t{1});
     QVERIFY(seen[0].afterStop);
     QVERIFY(!seen[0].playing);
     QCOMPARE(seen[0].waveOut, HWAVEOUT{0});
-    QTRY_VERIFY_WITH_TIMEOUT(f.window->Engine().Playing(), 10'000);
+    TRY_VERIFY_WITH_TIMEOUT(f.window->Engine().Playing(), 10'000);
     QVERIFY(f.window->Engine().FWaveOut() != first);
     QCOMPARE(f.device->CountOf(FakeWaveOut::Op::Open), std::size_t{2});
   }

@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "support/qtry.h"
 #include "support/tone.h"
 #include "synth/tracepoints.h"
 #include "windowfixture.h"
@@ -297,7 +298,7 @@ class WindowTest : public QObject {
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     // The first showing may paint more than once; it is over once no paint has come for a while.
-    QTRY_VERIFY(counter.paints > 0);
+    TRY_VERIFY(counter.paints > 0);
     QVERIFY(counter.WaitUntilQuiet());
 
     counter.paints = 0;
@@ -305,7 +306,7 @@ class WindowTest : public QObject {
     QCOMPARE(counter.paints, 0);
 
     f.Child<TTrackBar>("TrackBar3")->setValue(20);
-    QTRY_VERIFY(counter.paints > 0);
+    TRY_VERIFY(counter.paints > 0);
     QVERIFY(counter.WaitUntilQuiet());
     QCOMPARE(counter.paints, 1);
     CheckShowsTrace(f.window->PaintBox()->Surface(), TraceOf({256, {{1, 50}, {3, 80}}}));
@@ -424,7 +425,7 @@ class WindowTest : public QObject {
     const QString before = f.Text("Label0") + f.Text("Label2") + f.Text("Label05");
 
     f.Child<QPushButton>("PlayBtn")->click();
-    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut()), std::size_t{2});  // streaming
+    TRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut()), std::size_t{2});  // streaming
     QCOMPARE(f.PlayCaption(), QStringLiteral("Stop"));
     slider->setFocus();
     if (key >= 0) {
@@ -472,9 +473,9 @@ class WindowTest : public QObject {
     f.window->show();
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     f.Child<QPushButton>("PlayBtn")->click();
-    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut()), std::size_t{2});
+    TRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut()), std::size_t{2});
     QTest::keyClick(f.window.get(), Qt::Key_X, Qt::AltModifier);
-    QTRY_VERIFY(!f.window->isVisible());
+    TRY_VERIFY(!f.window->isVisible());
     // Closing stopped the tone and closed the device first.
     QVERIFY(!f.window->Engine().Playing());
     QVERIFY(f.window->Engine().ShutOff());
@@ -515,7 +516,7 @@ class WindowTest : public QObject {
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.Child<QPushButton>("PlayBtn")->click();
-    QTRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut()), std::size_t{2});
+    TRY_COMPARE(f.device->HeldBy(f.window->Engine().FWaveOut()), std::size_t{2});
 
     const SaveDialogSeen seen = SaveThroughTheDialog(f, dir.filePath(QStringLiteral("tone")));
     QVERIFY(seen.shown);

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "support/qtry.h"
 #include "ui/windowlossfilter.h"
 #include "windowfixture.h"
 #include "xinput.h"
@@ -20,10 +21,10 @@ class WindowLossXTest : public QObject {
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.Child<QPushButton>("PlayBtn")->click();
-    QTRY_VERIFY(f.window->Engine().Playing());
+    TRY_VERIFY(f.window->Engine().Playing());
 
     x.Destroy(f.window->winId());
-    QTRY_VERIFY(!f.window->isVisible());
+    TRY_VERIFY(!f.window->isVisible());
     QVERIFY(!f.window->Engine().Playing());
     QVERIFY(f.window->Engine().ShutOff());  // the close path: nothing restarts it
   }
@@ -35,7 +36,7 @@ class WindowLossXTest : public QObject {
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.Child<QPushButton>("PlayBtn")->click();
-    QTRY_VERIFY(f.window->Engine().Playing());
+    TRY_VERIFY(f.window->Engine().Playing());
     // A second window, whose loss tells when the server's events up to it have been handled.
     QWidget other;
     other.show();
@@ -45,7 +46,7 @@ class WindowLossXTest : public QObject {
 
     x.SendDestroyNotify(f.window->winId());
     x.Destroy(other.winId());
-    QTRY_COMPARE(otherLost.count(), 1);
+    TRY_COMPARE(otherLost.count(), 1);
     QVERIFY(f.window->isVisible());
     QVERIFY(f.window->Engine().Playing());
   }
