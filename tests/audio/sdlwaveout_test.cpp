@@ -223,9 +223,10 @@ TEST_F(SdlDisk, EnginePlaysTheTableSeamlesslyAndStops) {
     CountingEngine engine(synth, device, queue, view);
     expected = RenderAhead(synth, 12);
     engine.PlayBtnClick();
-    RunEventLoop(1500);
+    // Two blocks back: at least one seam has played. The bound is for a machine that stalls.
+    RunEventLoop(30'000, [&] { return engine.dones >= 2; });
     const int dones = engine.dones;
-    EXPECT_GE(dones, 1);
+    EXPECT_GE(dones, 2);
     engine.PlayBtnClick();
     EXPECT_EQ(engine.dones - dones, 2);  // both headers were in circulation
     EXPECT_EQ(engine.closes, 1);
@@ -378,7 +379,9 @@ TEST_P(SdlAlsaPlays, TheExactToneWithoutAGap) {
   ASSERT_TRUE(engine.Playing()) << "the device did not open";
   ASSERT_NE(SDL_GetCurrentAudioDriver(), nullptr);
   EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "alsa");
-  RunEventLoop(3000);
+  // Seven blocks back, about three seconds played; the bound is for a machine that stalls.
+  RunEventLoop(30'000, [&] { return engine.dones >= 7; });
+  EXPECT_GE(engine.dones, 7);
   engine.PlayBtnClick();
   EXPECT_FALSE(engine.Playing());
   EXPECT_EQ(engine.closes, 1);
@@ -494,8 +497,10 @@ TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
     CountingEngine engine(synth, device, queue, view);
     const std::vector<int16_t> expected = RenderAhead(synth, 12);
     engine.PlayBtnClick();
-    RunEventLoop(2000);
+    // Five blocks back, about two seconds played; the bound is for a machine that stalls.
+    RunEventLoop(30'000, [&] { return engine.dones >= 5; });
     const int dones = engine.dones;
+    EXPECT_GE(dones, 5);
     engine.PlayBtnClick();
     // The stop went the normal way: both headers came back, then the close notification.
     EXPECT_EQ(engine.dones - dones, 2);
