@@ -1,0 +1,289 @@
+// The SDL2 backend through a PulseAudio null sink recorded from its monitor (run under
+// tests/support/with-pulse, a PulseAudio daemon, and tests/support/with-pipewire, PipeWire's
+// PulseAudio service): the tone sample for sample, the driver SDL is asked for, and a sound server
+// that goes away while it plays.
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audiolog.h"
+#include "audio/playbackengine.h"
+#include "audio/playbackobserver.h"
+#include "audio/sdlwaveout.h"
+#include "support/eventloop.h"
+#include "support/logcapture.h"
+#include "support/recorder.h"
+#include "support/soundcheck.h"
+#include "support/tone.h"
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+#include "sdltest.h"
+
+using namespace sdltest;
+
+namespace {
+
+// Under with-pulse or with-pipewire: a private server with a null sink.
+class SdlPulse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER") || qEnvironmentVariableIsEmpty("TEST_SINK")) {
+      GTEST_SKIP() << "needs tests/support/with-pulse or tests/support/with-pipewire";
+    }
+    ASSERT_TRUE(dir_.isValid());
+    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    // One name for the client and its stream, by which the server's underruns are counted.
+    setenv("SDL_AUDIO_DEVICE_APP_NAME", kStreamName, 1);
+    setenv("SDL_AUDIO_DEVICE_STREAM_NAME", kStreamName, 1);
+    // A deeper server-side buffer than SDL asks for, so that a busy machine cannot starve the
+    // sink and insert silence into the recording; it does not delay a reset or close.
+    setenv("PULSE_LATENCY_MSEC", "300", 1);
+  }
+
+  void TearDown() override {
+    if (recorder_ && recorder_->state() != QProcess::NotRunning) {
+      recorder_->kill();
+      recorder_->waitForFinished(5000);
+    }
+  }
+
+  // Records the sink's monitor into a file until StopRecording.
+  void StartRecording() {
+    recorded_ = dir_.filePath(QStringLiteral("monitor.raw"));
+    recorder_ = std::make_unique<QProcess>();
+    recorder_->setStandardOutputFile(recorded_);
+    recorder_->start(QStringLiteral("parec"),
+                     {QStringLiteral("-d"), qEnvironmentVariable("TEST_SINK") + ".monitor",
+                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                      QStringLiteral("--channels=1"), QStringLiteral("--raw"),
+                      QStringLiteral("--latency-msec=20")});
+    ASSERT_TRUE(recorder_->waitForStarted(5000));
+    // The monitor delivers silence from the start; wait until some has arrived.
+    RunEventLoop(10000, [&] { return QFile(recorded_).size() > 8820; });
+    ASSERT_GT(QFile(recorded_).size(), 8820) << "parec records nothing";
+  }
+
+  std::vector<int16_t> StopRecording() {
+    recorder_->terminate();
+    EXPECT_TRUE(recorder_->waitForFinished(5000));
+    return ReadSamples(recorded_);
+  }
+
+  static constexpr const char* kStreamName = "sdlwaveout-test";
+  QTemporaryDir dir_;
+  QString recorded_;
+  std::unique_ptr<QProcess> recorder_;
+};
+
+TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
+  // The one difference that may come from the machine rather than from this program is a
+  // stretch of silence that the server inserts when a heavily loaded machine leaves the stream
+  // unfed for longer than the server buffers (the server counts an underrun of the stream) or
+  // that is lost after the stream, in the graph or the recorder (no underrun); the program's own
+  // shortfalls count as starved callbacks. Only that kind of difference is tried again, at most
+  // twice.
+  SoundMatch match;
+  int underruns = -1;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    const long mark = ServerLogMark();
+    StartRecording();
+    MessageQueue queue;
+    Synthesizer synth;
+    SetTone(synth);
+    View view;
+    SdlWaveOut device(queue);
+    CountingEngine engine(synth, device, queue, view);
+    const std::vector<int16_t> expected = RenderAhead(synth, 12);
+    engine.PlayBtnClick();
+    // Five blocks back, about two seconds played; the bound is for a machine that stalls.
+    RunEventLoop(30'000, [&] { return engine.dones >= 5; });
+    const int dones = engine.dones;
+    EXPECT_GE(dones, 5);
+    engine.PlayBtnClick();
+    // The stop went the normal way: both headers came back, then the close notification.
+    EXPECT_EQ(engine.dones - dones, 2);
+    EXPECT_EQ(engine.closes, 1);
+    EXPECT_EQ(engine.FWaveOut(), 0);
+    EXPECT_FALSE(engine.Playing());
+    EXPECT_EQ(device.StarvedCallbacks(), 0u);
+    EXPECT_TRUE(view.failures.empty());
+    RunEventLoop(800);  // what the server still holds reaches the monitor, then silence
+    match = MatchRecording(StopRecording(), expected, false);
+    underruns = ServerUnderruns(QString::fromLatin1(kStreamName), mark);
+    std::printf("attempt %d: the server counted %d underruns of the stream\n", attempt, underruns);
+    if (match.ok || !match.silenceInserted || device.StarvedCallbacks() != 0) break;
+    std::printf("attempt %d: silence in the recording (%s); trying again\n", attempt,
+                match.why.c_str());
+  }
+  EXPECT_GE(underruns, 0) << "no count of the server's underruns";
+  EXPECT_TRUE(match.ok) << match.why << "; the server counted " << underruns
+                        << " underruns of the stream";
+  // Most of the two seconds arrived, across several block seams.
+  EXPECT_GT(match.toneSamples, 44100u);
+}
+
+// Opens the device as the program does and checks which of SDL's drivers it went through.
+void ExpectOpenThrough(const char* driver) {
+  MessageQueue queue;
+  SdlWaveOut device(queue);
+  Recorder target;
+  const tWAVEFORMATEX format = Format();
+  HWAVEOUT handle = 0;
+  ASSERT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
+  ASSERT_NE(SDL_GetCurrentAudioDriver(), nullptr);
+  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), driver);
+  EXPECT_EQ(device.waveOutClose(handle), 0u);
+}
+
+// With no driver chosen, the program asks SDL for PulseAudio first, which PipeWire serves too,
+// rather than leaving the choice to SDL's own order.
+TEST_F(SdlPulse, WithNoDriverChosenOpensThroughPulseAudio) {
+  const ScopedEnv unchosen("SDL_AUDIODRIVER", nullptr);
+  ExpectOpenThrough("pulseaudio");
+}
+
+// Without a PulseAudio service, PipeWire's own driver comes next, before ALSA (which SDL 2.26
+// would try first, and which finds no device on a PipeWire desktop without its ALSA plugin).
+TEST_F(SdlPulse, WithNoDriverChosenAndNoPulseAudioServiceOpensThroughPipeWire) {
+  if (qEnvironmentVariable("TEST_SOUND_SERVER") != QStringLiteral("pipewire")) {
+    GTEST_SKIP() << "needs tests/support/with-pipewire";
+  }
+  const ScopedEnv unchosen("SDL_AUDIODRIVER", nullptr);
+  const QByteArray nowhere = "unix:" + dir_.filePath(QStringLiteral("none")).toLocal8Bit();
+  const ScopedEnv noPulseAudio("PULSE_SERVER", nowhere.constData());
+  ExpectOpenThrough("pipewire");
+}
+
+bool ProcessGone(pid_t pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray line = stat.readAll();
+  const qsizetype paren = line.lastIndexOf(')');
+  return paren >= 0 && paren + 2 < line.size() && line[paren + 2] == 'Z';
+}
+
+// SDL's open devices that are playing (SDL numbers them from 1 and holds at most 16). Read from
+// SDL's own state, not through the Qt event loop, so that asking delivers no notification.
+std::vector<SDL_AudioDeviceID> PlayingSdlDevices() {
+  std::vector<SDL_AudioDeviceID> playing;
+  for (SDL_AudioDeviceID id = 1; id <= 16; ++id) {
+    if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) playing.push_back(id);
+  }
+  return playing;
+}
+
+// Waits without running the Qt event loop, so that the engine hears nothing meanwhile.
+bool WaitOutsideEventLoop(std::chrono::milliseconds bound, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// The server goes away while the tone plays. SDL notices at once, but the engine learns of it
+// only when it next writes a block, at the next block boundary (a block lasts 390 ms). Each case
+// fixes which comes first, the user's stop or that write, rather than leave it to timing.
+struct ServerLoss {
+  const char* name;
+  bool engineWritesFirst;
+  std::vector<PlaybackObserver::Failure> failedAfterStart;  // after the start with no server
+};
+
+class SdlPulseServerLoss : public SdlPulse, public ::testing::WithParamInterface<ServerLoss> {};
+
+TEST_P(SdlPulseServerLoss, LeavesTheEngineStoppableAndStartable) {
+  using Failure = PlaybackObserver::Failure;
+  const QString pidFile = qEnvironmentVariable("WITH_PULSE_PIDFILE");
+  const QString restart = qEnvironmentVariable("WITH_PULSE_RESTART");
+  ASSERT_FALSE(pidFile.isEmpty());
+  MessageQueue queue;
+  Synthesizer synth;
+  synth.BuildSynthTab();
+  View view;
+  SdlWaveOut device(queue);
+  CountingEngine engine(synth, device, queue, view);
+  engine.PlayBtnClick();
+  RunEventLoop(5000, [&] { return engine.dones >= 1; });
+  ASSERT_GE(engine.dones, 1);
+  const std::vector<SDL_AudioDeviceID> playing = PlayingSdlDevices();
+  ASSERT_EQ(playing.size(), 1u);
+
+  QFile file(pidFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto pid = static_cast<pid_t>(file.readAll().trimmed().toInt());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  // Until SDL has lost the device, with the engine's notifications held back meanwhile.
+  ASSERT_TRUE(WaitOutsideEventLoop(10s, [&] {
+    return ProcessGone(pid) && SDL_GetAudioDeviceStatus(playing[0]) == SDL_AUDIO_STOPPED;
+  })) << "SDL did not notice that the server went away";
+  ASSERT_TRUE(engine.Playing());
+
+  if (GetParam().engineWritesFirst) {
+    // SDL still asks for sound from a lost device, so the next block comes back; its write is
+    // refused, and the engine stops and says the device was lost.
+    RunEventLoop(5000, [&] { return !view.failures.empty(); });
+    EXPECT_EQ(view.failures, std::vector<Failure>{Failure::kLost});
+  } else {
+    // The user's stop comes first, and ends as a stop must.
+    engine.PlayBtnClick();
+    EXPECT_TRUE(view.failures.empty());
+  }
+  EXPECT_FALSE(engine.Playing());
+  EXPECT_TRUE(engine.ShutOff());
+  EXPECT_TRUE(engine.Closed());
+  EXPECT_EQ(engine.FWaveOut(), 0);
+  EXPECT_FALSE(view.playing);
+
+  // With no server the open fails and says so.
+  engine.PlayBtnClick();
+  EXPECT_EQ(view.failures, GetParam().failedAfterStart);
+  EXPECT_FALSE(engine.Playing());
+
+  // The server comes back: the next start plays again.
+  ASSERT_EQ(QProcess::execute(restart, {}), 0);
+  const int before = engine.dones;
+  engine.PlayBtnClick();
+  EXPECT_TRUE(engine.Playing());
+  RunEventLoop(5000, [&] { return engine.dones > before; });
+  EXPECT_GT(engine.dones, before);
+  engine.PlayBtnClick();
+  EXPECT_EQ(engine.FWaveOut(), 0);
+  EXPECT_EQ(view.failures, GetParam().failedAfterStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhileStreaming, SdlPulseServerLoss,
+    ::testing::Values(
+        ServerLoss{"StopBeforeTheNextBlock", false, {PlaybackObserver::Failure::kOpen}},
+        ServerLoss{"NextBlockRefused",
+                   true,
+                   {PlaybackObserver::Failure::kLost, PlaybackObserver::Failure::kOpen}}),
+    [](const ::testing::TestParamInfo<ServerLoss>& p) { return std::string(p.param.name); });
+
+}  // namespace
