@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ui/appidentity.h"
+#include "session/appidentity.h"
 
 namespace {
 

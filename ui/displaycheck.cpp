@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/appidentity.h"
+#include "session/appidentity.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "audio/sdlwaveout.h"
-#include "ui/appidentity.h"
+#include "session/appidentity.h"
+#include "session/programdevice.h"
 #include "ui/commandline.h"
 #include "ui/displaycheck.h"
 #include "ui/qttranslation.h"
@@ -29,11 +29,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QLatin1String(AppIdentity::kId));
   QCoreApplication::setApplicationName(QLatin1String(AppIdentity::kId));
   QCoreApplication::setApplicationVersion(QLatin1String(AppIdentity::kVersion));
-  TSynthSound SynthSound([](MessageQueue& queue) -> std::unique_ptr<WaveOut> {
-    return std::make_unique<SdlWaveOut>(
-        queue, StreamIdentity{AppIdentity::kName, AppIdentity::kId, AppIdentity::kId,
-                              AppIdentity::kStreamName});
-  });
+  TSynthSound SynthSound(MakeProgramDevice);
   SynthSound.show();
   return app.exec();
 }
