@@ -18,14 +18,14 @@ inline constexpr Button kStop = Button::kStop;
 using Kinds = std::vector<Kind>;
 
 // Where a case starts; each step drives the engine the way the event loop would.
-inline void Opening(SessionRig& r) {
+inline void Opening(FakeSessionRig& r) {
   r.session.PlayBtnClick();
 }
-inline void Streaming(SessionRig& r) {
+inline void Streaming(FakeSessionRig& r) {
   Opening(r);
   r.queue.DeliverPending();
 }
-inline void IdleAfterStop(SessionRig& r) {
+inline void IdleAfterStop(FakeSessionRig& r) {
   Streaming(r);
   r.session.PlayBtnClick();
 }
@@ -41,16 +41,17 @@ struct Before {
   uint64_t blockAfter;
 };
 
-inline std::vector<FakeWaveOut::Call> CallsSince(const SessionRig& r, std::size_t from) {
+inline std::vector<FakeWaveOut::Call> CallsSince(const FakeSessionRig& r, std::size_t from) {
   return {r.device.Calls.begin() + static_cast<std::ptrdiff_t>(from), r.device.Calls.end()};
 }
 
 // The handlers run during the stop that the act began, in order.
-inline std::vector<SessionRig::Handled> HandledSince(const SessionRig& r, std::size_t from) {
+inline std::vector<FakeSessionRig::Handled> HandledSince(const FakeSessionRig& r,
+                                                         std::size_t from) {
   return {r.trace.begin() + static_cast<std::ptrdiff_t>(from), r.trace.end()};
 }
 
-inline void ExpectIdleAfterStop(const SessionRig& r, HWAVEOUT handle) {
+inline void ExpectIdleAfterStop(const FakeSessionRig& r, HWAVEOUT handle) {
   EXPECT_FALSE(r.engine.Playing());
   EXPECT_TRUE(r.engine.ShutOff());
   EXPECT_TRUE(r.engine.Closed());
@@ -62,7 +63,7 @@ inline void ExpectIdleAfterStop(const SessionRig& r, HWAVEOUT handle) {
 
 // The stop that began with the act, seen from its notifications: reset first; the first done
 // closes; later dones reset and close a closed handle; the close notification ends it.
-inline void ExpectStopSequence(const SessionRig& r, const Before& before) {
+inline void ExpectStopSequence(const FakeSessionRig& r, const Before& before) {
   const auto calls = CallsSince(r, before.calls);
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0].op, Op::Reset);
@@ -78,14 +79,14 @@ inline void ExpectStopSequence(const SessionRig& r, const Before& before) {
 }
 
 // Plays n blocks to their end, handling each done notification.
-inline void PlayBlocks(SessionRig& r, int n) {
+inline void PlayBlocks(FakeSessionRig& r, int n) {
   for (int i = 0; i < n; ++i) {
     r.device.PlayOldest();
     r.queue.DeliverPending();
   }
 }
 
-inline std::vector<PWaveHdr> WrittenHeaders(const SessionRig& r, std::size_t from) {
+inline std::vector<PWaveHdr> WrittenHeaders(const FakeSessionRig& r, std::size_t from) {
   std::vector<PWaveHdr> written;
   for (std::size_t i = from; i < r.device.Calls.size(); ++i) {
     if (r.device.Calls[i].op == Op::Write) written.push_back(r.device.Calls[i].header);
@@ -93,7 +94,7 @@ inline std::vector<PWaveHdr> WrittenHeaders(const SessionRig& r, std::size_t fro
   return written;
 }
 
-inline void CheckProgressTimes(SessionRig& r, int n) {
+inline void CheckProgressTimes(FakeSessionRig& r, int n) {
   for (int i = 0; i < n; ++i) r.engine.CheckProgress();
 }
 

@@ -1,12 +1,14 @@
 // What only the fake device has: the record of calls, playing when told, and failure switches that
 // do what the engine's tests assume. The contract it shares with the real device is checked in
-// waveout_contract_test.cpp.
+// waveout_contract_test.cpp. Also the counting relay that the session rig puts in front of a
+// device.
 #include "support/fakewaveout.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "support/countingwaveout.h"
 #include "support/recorder.h"
 
 using testsupport::Recorder;
@@ -114,6 +116,58 @@ TEST(FakeWaveOut, FailureSwitches) {
             MMSYSERR_NODRIVER);
   EXPECT_EQ(handle, 0);
   EXPECT_FALSE(r.queue.HasPending());
+}
+
+// Two devices open through the relay, each with its own target: each notification reaches its own
+// target unchanged, in order, and is counted by its number.
+TEST(CountingWaveOut, PassesEachNotificationOnUnchangedAndCountsIt) {
+  MessageQueue queue;
+  auto owned = std::make_unique<FakeWaveOut>(queue);
+  FakeWaveOut& fake = *owned;
+  CountingWaveOut relay(queue, std::move(owned));
+  EXPECT_EQ(&relay.Inner(), &fake);
+  const tWAVEFORMATEX format = Format();
+  Recorder first;
+  Recorder second;
+  HWAVEOUT a = 0;
+  HWAVEOUT b = 0;
+  ASSERT_EQ(relay.waveOutOpen(&a, 0, &format, &first, 7, CALLBACK_WINDOW), 0u);
+  ASSERT_EQ(relay.waveOutOpen(&b, 0, &format, &second, 0, CALLBACK_WINDOW), 0u);
+  ASSERT_EQ(fake.Calls.size(), 2u);
+  EXPECT_NE(fake.Calls[0].target, &first);  // the relay is the device's target
+  EXPECT_EQ(fake.Calls[0].instance, 7u);
+  std::vector<int16_t> samples(32, 5);
+  wavehdr_tag header{};
+  header.lpData = reinterpret_cast<char*>(samples.data());
+  header.dwBufferLength = 64;
+  EXPECT_EQ(relay.waveOutPrepareHeader(b, &header, kWaveHdrSize), 0u);
+  EXPECT_EQ(relay.waveOutWrite(b, &header, kWaveHdrSize), 0u);
+  EXPECT_EQ(fake.HeldBy(b), 1u);
+  EXPECT_TRUE(fake.PlayOldest());
+  EXPECT_EQ(relay.waveOutUnprepareHeader(b, &header, kWaveHdrSize), 0u);
+  EXPECT_EQ(relay.waveOutReset(a), 0u);
+  EXPECT_EQ(relay.waveOutClose(a), 0u);
+  EXPECT_EQ(relay.waveOutClose(b), 0u);
+  EXPECT_EQ(relay.Count(MM_WOM_OPEN), 0u);  // nothing is delivered inside a call
+  queue.DeliverPending();
+
+  ASSERT_EQ(first.log.size(), 2u);
+  EXPECT_EQ(first.msgs, (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_CLOSE}));
+  for (const TMessage& m : first.log) EXPECT_EQ(m.WParam, static_cast<uintptr_t>(a));
+  ASSERT_EQ(second.log.size(), 3u);
+  EXPECT_EQ(second.msgs, (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_CLOSE}));
+  for (const TMessage& m : second.log) EXPECT_EQ(m.WParam, static_cast<uintptr_t>(b));
+  EXPECT_EQ(second.log[1].LParam, reinterpret_cast<intptr_t>(&header));
+  EXPECT_EQ(relay.Count(MM_WOM_OPEN), 2u);
+  EXPECT_EQ(relay.Count(MM_WOM_DONE), 1u);
+  EXPECT_EQ(relay.Count(MM_WOM_CLOSE), 2u);
+
+  // A refused open leaves nothing to count or pass on.
+  fake.FailOpen = true;
+  HWAVEOUT refused = 0;
+  EXPECT_EQ(relay.waveOutOpen(&refused, 0, &format, &first, 0, CALLBACK_WINDOW), MMSYSERR_NODRIVER);
+  EXPECT_EQ(refused, 0);
+  EXPECT_FALSE(queue.HasPending());
 }
 
 }  // namespace

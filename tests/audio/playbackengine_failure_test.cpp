@@ -16,8 +16,8 @@ namespace {
 // The failure table: what is shown and what follows.
 struct FailureCase {
   std::string name;
-  std::function<void(SessionRig&)> inject;
-  std::function<void(SessionRig&)> check;
+  std::function<void(FakeSessionRig&)> inject;
+  std::function<void(FakeSessionRig&)> check;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -28,15 +28,15 @@ class Failures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(Failures, Row) {
   const FailureCase& c = GetParam();
-  SessionRig r;
+  FakeSessionRig r;
   r.engine.SetStopBound(std::chrono::milliseconds(50));
   c.inject(r);
   c.check(r);
 }
 
 const FailureCase kFailures[] = {
-    {"OpenFailsThenNextClickTriesAgain", [](SessionRig& r) { r.device.FailOpen = true; },
-     [](SessionRig& r) {
+    {"OpenFailsThenNextClickTriesAgain", [](FakeSessionRig& r) { r.device.FailOpen = true; },
+     [](FakeSessionRig& r) {
        r.session.PlayBtnClick();
        EXPECT_EQ(r.view.WarningKinds(), Kinds{Kind::kDeviceOpen});
        EXPECT_EQ(r.view.Caption(), kStart);
@@ -49,8 +49,8 @@ const FailureCase kFailures[] = {
        EXPECT_TRUE(r.engine.Playing());
        EXPECT_EQ(r.device.HeldBy(r.engine.FWaveOut()), 2u);
      }},
-    {"FirstPrepareFailsWarnsAndGoesOn", [](SessionRig& r) { r.device.FailPrepareOf = 1; },
-     [](SessionRig& r) {
+    {"FirstPrepareFailsWarnsAndGoesOn", [](FakeSessionRig& r) { r.device.FailPrepareOf = 1; },
+     [](FakeSessionRig& r) {
        Streaming(r);
        ASSERT_EQ(r.view.WarningKinds(), Kinds{Kind::kPrepareHeader});
        // Shown after the failed prepare, before the first header is written all the same.
@@ -68,8 +68,8 @@ const FailureCase kFailures[] = {
        EXPECT_EQ(WrittenHeaders(r, from), std::vector<PWaveHdr>(3, r.engine.FWaveHdr2()));
        EXPECT_EQ(r.view.Caption(), kStop);
      }},
-    {"SecondPrepareFailsSilently", [](SessionRig& r) { r.device.FailPrepareOf = 2; },
-     [](SessionRig& r) {
+    {"SecondPrepareFailsSilently", [](FakeSessionRig& r) { r.device.FailPrepareOf = 2; },
+     [](FakeSessionRig& r) {
        Streaming(r);
        EXPECT_TRUE(r.view.warnings.empty());
        EXPECT_EQ(WrittenHeaders(r, 0),
@@ -81,8 +81,9 @@ const FailureCase kFailures[] = {
        r.session.PlayBtnClick();
        ExpectIdleAfterStop(r, handle);
      }},
-    {"RefusedFirstBlockStopsPlaybackAndWarns", [](SessionRig& r) { r.device.RefuseWrites = true; },
-     [](SessionRig& r) {
+    {"RefusedFirstBlockStopsPlaybackAndWarns",
+     [](FakeSessionRig& r) { r.device.RefuseWrites = true; },
+     [](FakeSessionRig& r) {
        Streaming(r);
        // Stopped after the first refused block; the second header was never written.
        EXPECT_EQ(r.device.CountOf(Op::Write), 1u);
@@ -94,8 +95,8 @@ const FailureCase kFailures[] = {
        ExpectIdleAfterStop(r, r.device.Calls[0].handle);
      }},
     {"RefusedResetAndCloseAreIgnoredAndTheStopStillEnds",
-     [](SessionRig& r) { r.device.KeepHeaders = true; },
-     [](SessionRig& r) {
+     [](FakeSessionRig& r) { r.device.KeepHeaders = true; },
+     [](FakeSessionRig& r) {
        Streaming(r);
        const HWAVEOUT handle = r.engine.FWaveOut();
        r.session.PlayBtnClick();
@@ -119,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(PlaybackEngine, Failures, ::testing::ValuesIn(kFailures
 // and the next Start plays again once the device is back.
 struct MidStreamCase {
   std::string name;
-  std::function<void(SessionRig&)> fail;
+  std::function<void(FakeSessionRig&)> fail;
   Kind warning;
   MMRESULT result;
 };
@@ -132,7 +133,7 @@ class MidStreamFailures : public ::testing::TestWithParam<MidStreamCase> {};
 
 TEST_P(MidStreamFailures, StopLikeAStopThenStartAgain) {
   const MidStreamCase& c = GetParam();
-  SessionRig r;
+  FakeSessionRig r;
   r.engine.SetStopBound(std::chrono::milliseconds(20));
   Streaming(r);
   PlayBlocks(r, 2);
@@ -179,19 +180,19 @@ TEST_P(MidStreamFailures, StopLikeAStopThenStartAgain) {
 
 const MidStreamCase kMidStream[] = {
     {"DeviceLost",
-     [](SessionRig& r) {
+     [](FakeSessionRig& r) {
        ASSERT_TRUE(r.device.Lose());
        r.queue.DeliverPending();
      },
      Kind::kDeviceLost, MMSYSERR_NODRIVER},
     {"BlockRefused",
-     [](SessionRig& r) {
+     [](FakeSessionRig& r) {
        r.device.RefuseWrites = true;
        PlayBlocks(r, 1);
      },
      Kind::kDeviceLost, MMSYSERR_NODRIVER},
     {"DeviceStalls",
-     [](SessionRig& r) {
+     [](FakeSessionRig& r) {
        r.device.KeepHeaders = true;
        CheckProgressTimes(r, PlaybackEngine::kStallChecks - 1);
        ASSERT_TRUE(r.engine.Playing()) << "stopped before the last look";
@@ -200,7 +201,7 @@ const MidStreamCase kMidStream[] = {
      },
      Kind::kDeviceStalled, MMSYSERR_NOERROR},
     {"StalledDeviceGivesBlocksBackDuringTheStop",
-     [](SessionRig& r) {
+     [](FakeSessionRig& r) {
        // Its headers come back only once the engine resets it: the stop closes it normally.
        r.device.KeepHeaders = true;
        CheckProgressTimes(r, PlaybackEngine::kStallChecks - 1);
@@ -214,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(PlaybackEngine, MidStreamFailures, ::testing::ValuesIn(
                          [](const auto& param) { return param.param.name; });
 
 TEST(PlaybackEngineProgress, BlocksComingBackKeepItPlaying) {
-  SessionRig r;
+  FakeSessionRig r;
   Streaming(r);
   for (int i = 0; i < 5; ++i) {
     CheckProgressTimes(r, PlaybackEngine::kStallChecks - 1);
@@ -231,7 +232,7 @@ TEST(PlaybackEngineProgress, BlocksComingBackKeepItPlaying) {
 }
 
 TEST(PlaybackEngineProgress, TheFirstBlockMayTakeLonger) {
-  SessionRig r;
+  FakeSessionRig r;
   r.engine.SetStopBound(std::chrono::milliseconds(20));
   Streaming(r);
   r.device.KeepHeaders = true;  // nothing has come back yet
@@ -244,7 +245,7 @@ TEST(PlaybackEngineProgress, TheFirstBlockMayTakeLonger) {
 }
 
 TEST(PlaybackEngineProgress, TheEventLoopStopsAStalledDeviceOnItsOwn) {
-  SessionRig r;
+  FakeSessionRig r;
   r.engine.SetStopBound(std::chrono::milliseconds(20));
   Streaming(r);
   PlayBlocks(r, 1);

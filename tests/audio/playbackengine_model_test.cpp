@@ -250,7 +250,7 @@ class Model {
       }
     }
     for (; trace_ < rig_.trace.size(); ++trace_) {
-      const SessionRig::Handled& handled = rig_.trace[trace_];
+      const FakeSessionRig::Handled& handled = rig_.trace[trace_];
       if (handled.msg == MM_WOM_DONE) --circulation_[handled.handle];
       if (handled.msg == MM_WOM_DONE && handled.before.playing && !handled.before.shutOff) {
         checksWithoutDone_ = 0;
@@ -334,7 +334,7 @@ class Model {
     EXPECT_EQ(rig_.synth.WaveBuf2.size(), 17200u);
   }
 
-  SessionRig rig_;
+  FakeSessionRig rig_;
   Synthesizer reference_;
   std::size_t calls_ = 0;
   std::size_t trace_ = 0;

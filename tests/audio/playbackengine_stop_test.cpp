@@ -23,7 +23,7 @@ struct SilentObserver : PlaybackObserver {
 };
 
 TEST(PlaybackEngineStop, StartWhilePlayingStopsThenOpensAgain) {
-  SessionRig r;
+  FakeSessionRig r;
   Streaming(r);
   const HWAVEOUT first = r.engine.FWaveOut();
   r.engine.StartSound();
@@ -38,7 +38,7 @@ TEST(PlaybackEngineStop, StartWhilePlayingStopsThenOpensAgain) {
 }
 
 TEST(PlaybackEngineStop, StopWhenNothingPlaysTouchesNothing) {
-  SessionRig r;
+  FakeSessionRig r;
   r.engine.StopSound();
   IdleAfterStop(r);
   const std::size_t calls = r.device.Calls.size();
@@ -53,7 +53,7 @@ TEST(PlaybackEngineStop, StopWhenNothingPlaysTouchesNothing) {
 TEST(PlaybackEngineStop, BothHeadersInCirculationGiveTwoDonesAndOneClose) {
   // Whichever way the headers stand: both with the device, or one done already waiting.
   for (const int waiting : {0, 1, 2}) {
-    SessionRig r;
+    FakeSessionRig r;
     Streaming(r);
     PlayBlocks(r, 5);
     for (int i = 0; i < waiting; ++i) r.device.PlayOldest();
@@ -66,14 +66,14 @@ TEST(PlaybackEngineStop, BothHeadersInCirculationGiveTwoDonesAndOneClose) {
 }
 
 TEST(PlaybackEngineStop, WaitingDoneClosesTheDeviceAndIsNotRefilled) {
-  SessionRig r;
+  FakeSessionRig r;
   Streaming(r);
   r.device.PlayOldest();  // header 1 came back; its done waits
   const std::size_t calls = r.device.Calls.size();
   const std::size_t from = r.trace.size();
   const HWAVEOUT handle = r.engine.FWaveOut();
   r.session.PlayBtnClick();
-  const SessionRig::Handled& first = r.trace[from];
+  const FakeSessionRig::Handled& first = r.trace[from];
   EXPECT_EQ(first.lParam, reinterpret_cast<intptr_t>(r.engine.FWaveHdr1()));
   EXPECT_EQ(r.device.Calls[first.firstCall].op, Op::Reset);
   EXPECT_EQ(r.device.Calls[first.firstCall + 1].op, Op::Close);
@@ -83,7 +83,7 @@ TEST(PlaybackEngineStop, WaitingDoneClosesTheDeviceAndIsNotRefilled) {
 }
 
 TEST(PlaybackEngineStop, StartStopStartReusesHeadersAndBuffers) {
-  SessionRig r;
+  FakeSessionRig r;
   const PWaveHdr h1 = r.engine.FWaveHdr1();
   const PWaveHdr h2 = r.engine.FWaveHdr2();
   const int16_t* b1 = r.synth.WaveBuf1.data();
@@ -123,7 +123,7 @@ TEST(PlaybackEngineStop, StartStopStartReusesHeadersAndBuffers) {
 }
 
 TEST(PlaybackEngineStop, NeverReturningDeviceEndsWithinTheBoundAndTheWaitSleeps) {
-  SessionRig r;
+  FakeSessionRig r;
   EXPECT_EQ(r.engine.StopBound(), std::chrono::milliseconds(1000));
   Streaming(r);
   r.device.KeepHeaders = true;
@@ -153,7 +153,7 @@ TEST(PlaybackEngineStop, NeverReturningDeviceEndsWithinTheBoundAndTheWaitSleeps)
 // Stands for a widget: a key press is a click on the play button.
 class PlayButtonStandIn : public QObject {
  public:
-  explicit PlayButtonStandIn(SessionRig& r) : r_(r) {}
+  explicit PlayButtonStandIn(FakeSessionRig& r) : r_(r) {}
   bool event(QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return QObject::event(e);
     seen.push_back(EngineState{r_.engine.Playing(), r_.engine.ShutOff(), r_.engine.Closed(),
@@ -164,11 +164,11 @@ class PlayButtonStandIn : public QObject {
   std::vector<EngineState> seen;
 
  private:
-  SessionRig& r_;
+  FakeSessionRig& r_;
 };
 
 TEST(PlaybackEngineStop, InputDuringTheWaitIsHeldBackThenHandledInOrder) {
-  SessionRig r;
+  FakeSessionRig r;
   r.engine.SetStopBound(std::chrono::milliseconds(200));
   Streaming(r);
   r.device.KeepHeaders = true;  // the wait lasts until the bound
@@ -194,7 +194,7 @@ TEST(PlaybackEngineStop, InputDuringTheWaitIsHeldBackThenHandledInOrder) {
 }
 
 TEST(PlaybackEngineStop, LateNotificationsOfAGivenUpDeviceAreIgnored) {
-  SessionRig r;
+  FakeSessionRig r;
   r.engine.SetStopBound(std::chrono::milliseconds(0));
   Streaming(r);
   r.device.KeepHeaders = true;
@@ -220,7 +220,7 @@ TEST(PlaybackEngineStop, LateNotificationsOfAGivenUpDeviceAreIgnored) {
 }
 
 TEST(PlaybackEngineStop, DeviceFailingWhileStreamingLeavesTheEngineStoppableAndRestartable) {
-  SessionRig r;
+  FakeSessionRig r;
   r.engine.SetStopBound(std::chrono::milliseconds(20));
   Streaming(r);
   PlayBlocks(r, 2);

@@ -13,9 +13,9 @@ namespace {
 
 struct TransitionCase {
   std::string name;
-  std::function<void(SessionRig&)> arrange;
-  std::function<void(SessionRig&)> act;
-  std::function<void(SessionRig&, const Before&)> check;
+  std::function<void(FakeSessionRig&)> arrange;
+  std::function<void(FakeSessionRig&)> act;
+  std::function<void(FakeSessionRig&, const Before&)> check;
 };
 
 void PrintTo(const TransitionCase& c, std::ostream* os) {
@@ -26,7 +26,7 @@ class Transitions : public ::testing::TestWithParam<TransitionCase> {};
 
 TEST_P(Transitions, Row) {
   const TransitionCase& c = GetParam();
-  SessionRig r;
+  FakeSessionRig r;
   c.arrange(r);
   const Before before{
       r.device.Calls.size(), r.view.captions.size(), r.trace.size(),           r.State(),
@@ -36,8 +36,9 @@ TEST_P(Transitions, Row) {
 }
 
 const TransitionCase kTransitions[] = {
-    {"IdleClickOpenSucceeds", [](SessionRig&) {}, [](SessionRig& r) { r.session.PlayBtnClick(); },
-     [](SessionRig& r, const Before&) {
+    {"IdleClickOpenSucceeds", [](FakeSessionRig&) {},
+     [](FakeSessionRig& r) { r.session.PlayBtnClick(); },
+     [](FakeSessionRig& r, const Before&) {
        EXPECT_EQ(r.view.captions, std::vector<Button>{kStop});
        ASSERT_EQ(r.device.Calls.size(), 1u);
        const FakeWaveOut::Call& open = r.device.Calls[0];
@@ -57,12 +58,12 @@ const TransitionCase kTransitions[] = {
      }},
     // After a stop (ShutOff set), an open that fails leaves the flags as they were.
     {"IdleClickOpenFails",
-     [](SessionRig& r) {
+     [](FakeSessionRig& r) {
        IdleAfterStop(r);
        r.device.FailOpen = true;
      },
-     [](SessionRig& r) { r.session.PlayBtnClick(); },
-     [](SessionRig& r, const Before& before) {
+     [](FakeSessionRig& r) { r.session.PlayBtnClick(); },
+     [](FakeSessionRig& r, const Before& before) {
        EXPECT_EQ(std::vector<Button>(
                      r.view.captions.begin() + static_cast<std::ptrdiff_t>(before.captions),
                      r.view.captions.end()),
@@ -76,8 +77,8 @@ const TransitionCase kTransitions[] = {
        EXPECT_NE(calls[0].result, MMSYSERR_NOERROR);
        EXPECT_FALSE(r.queue.HasPending());
      }},
-    {"OpeningOpenNotification", Opening, [](SessionRig& r) { r.queue.DeliverPending(); },
-     [](SessionRig& r, const Before& before) {
+    {"OpeningOpenNotification", Opening, [](FakeSessionRig& r) { r.queue.DeliverPending(); },
+     [](FakeSessionRig& r, const Before& before) {
        for (PWaveHdr h : {r.engine.FWaveHdr1(), r.engine.FWaveHdr2()}) {
          EXPECT_EQ(h->dwBufferLength, 34400u);
          EXPECT_EQ(h->dwBytesRecorded, 0u);
@@ -108,12 +109,12 @@ const TransitionCase kTransitions[] = {
        EXPECT_TRUE(r.engine.Playing());
      }},
     {"StreamingDoneRefills",
-     [](SessionRig& r) {
+     [](FakeSessionRig& r) {
        Streaming(r);
        r.device.PlayOldest();
      },
-     [](SessionRig& r) { r.queue.DeliverPending(); },
-     [](SessionRig& r, const Before& before) {
+     [](FakeSessionRig& r) { r.queue.DeliverPending(); },
+     [](FakeSessionRig& r, const Before& before) {
        const auto calls = CallsSince(r, before.calls);
        ASSERT_EQ(calls.size(), 1u);
        EXPECT_EQ(calls[0].op, Op::Write);
@@ -123,39 +124,40 @@ const TransitionCase kTransitions[] = {
                  (std::vector<PWaveHdr>{r.engine.FWaveHdr2(), r.engine.FWaveHdr1()}));
        EXPECT_EQ(r.State(), before.state);
      }},
-    {"StreamingClickStops", Streaming, [](SessionRig& r) { r.session.PlayBtnClick(); },
-     [](SessionRig& r, const Before& before) {
+    {"StreamingClickStops", Streaming, [](FakeSessionRig& r) { r.session.PlayBtnClick(); },
+     [](FakeSessionRig& r, const Before& before) {
        ExpectStopSequence(r, before);
        ExpectIdleAfterStop(r, before.handle);
        EXPECT_EQ(r.device.CountOf(Op::Open), 1u);  // not restarted
      }},
     {"StreamingRebuildStops", Streaming,
-     [](SessionRig& r) {
+     [](FakeSessionRig& r) {
        r.synth.Amp[3] = 80;
        r.session.Rebuild();
      },
-     [](SessionRig& r, const Before& before) {
+     [](FakeSessionRig& r, const Before& before) {
        ExpectStopSequence(r, before);
        ExpectIdleAfterStop(r, before.handle);
      }},
-    {"StreamingSaveStops", Streaming, [](SessionRig& r) { r.Save(); },
-     [](SessionRig& r, const Before& before) {
+    {"StreamingSaveStops", Streaming, [](FakeSessionRig& r) { r.Save(); },
+     [](FakeSessionRig& r, const Before& before) {
        ExpectStopSequence(r, before);
        ExpectIdleAfterStop(r, before.handle);
        // The saved block continues from where the last written block ended.
        EXPECT_EQ(FakeWaveOut::HashOf(reinterpret_cast<const char*>(r.synth.WaveBuf1.data()), 34400),
                  before.nextBlock);
      }},
-    {"StreamingWindowClosedStops", Streaming, [](SessionRig& r) { r.session.FormClose(); },
-     [](SessionRig& r, const Before& before) {
+    {"StreamingWindowClosedStops", Streaming, [](FakeSessionRig& r) { r.session.FormClose(); },
+     [](FakeSessionRig& r, const Before& before) {
        ExpectStopSequence(r, before);
        ExpectIdleAfterStop(r, before.handle);
      }},
-    {"StoppingFirstDoneResetsAndCloses", Streaming, [](SessionRig& r) { r.session.PlayBtnClick(); },
-     [](SessionRig& r, const Before& before) {
+    {"StoppingFirstDoneResetsAndCloses", Streaming,
+     [](FakeSessionRig& r) { r.session.PlayBtnClick(); },
+     [](FakeSessionRig& r, const Before& before) {
        const auto handled = HandledSince(r, before.trace);
        ASSERT_GE(handled.size(), 1u);
-       const SessionRig::Handled& first = handled[0];
+       const FakeSessionRig::Handled& first = handled[0];
        ASSERT_EQ(first.endCall - first.firstCall, 2u);
        const FakeWaveOut::Call& reset = r.device.Calls[first.firstCall];
        const FakeWaveOut::Call& close = r.device.Calls[first.firstCall + 1];
@@ -166,11 +168,11 @@ const TransitionCase kTransitions[] = {
        // Closing: the handle stays until the close notification.
        EXPECT_EQ(first.after, (EngineState{false, true, false, before.handle}));
      }},
-    {"ClosingFurtherDoneIsRefused", Streaming, [](SessionRig& r) { r.session.PlayBtnClick(); },
-     [](SessionRig& r, const Before& before) {
+    {"ClosingFurtherDoneIsRefused", Streaming, [](FakeSessionRig& r) { r.session.PlayBtnClick(); },
+     [](FakeSessionRig& r, const Before& before) {
        const auto handled = HandledSince(r, before.trace);
        ASSERT_GE(handled.size(), 2u);
-       const SessionRig::Handled& second = handled[1];
+       const FakeSessionRig::Handled& second = handled[1];
        ASSERT_EQ(second.endCall - second.firstCall, 2u);
        EXPECT_EQ(r.device.Calls[second.firstCall].op, Op::Reset);
        EXPECT_EQ(r.device.Calls[second.firstCall].result, MMSYSERR_INVALHANDLE);
@@ -178,11 +180,12 @@ const TransitionCase kTransitions[] = {
        EXPECT_EQ(r.device.Calls[second.firstCall + 1].result, MMSYSERR_INVALHANDLE);
        EXPECT_EQ(second.after, second.before);
      }},
-    {"ClosingCloseNotificationEndsStop", Streaming, [](SessionRig& r) { r.session.PlayBtnClick(); },
-     [](SessionRig& r, const Before& before) {
+    {"ClosingCloseNotificationEndsStop", Streaming,
+     [](FakeSessionRig& r) { r.session.PlayBtnClick(); },
+     [](FakeSessionRig& r, const Before& before) {
        const auto handled = HandledSince(r, before.trace);
        ASSERT_EQ(handled.size(), 3u);
-       const SessionRig::Handled& close = handled[2];
+       const FakeSessionRig::Handled& close = handled[2];
        ASSERT_EQ(close.endCall - close.firstCall, 2u);
        for (std::size_t i = 0; i < 2; ++i) {
          const FakeWaveOut::Call& call = r.device.Calls[close.firstCall + i];
@@ -193,29 +196,29 @@ const TransitionCase kTransitions[] = {
        EXPECT_EQ(close.after, (EngineState{false, true, true, 0}));
      }},
     {"IdleRebuildDoesNothing", IdleAfterStop,
-     [](SessionRig& r) {
+     [](FakeSessionRig& r) {
        r.synth.BaseFreq = 441;
        r.session.Rebuild();
      },
-     [](SessionRig& r, const Before& before) {
+     [](FakeSessionRig& r, const Before& before) {
        EXPECT_EQ(r.device.Calls.size(), before.calls);
        EXPECT_EQ(r.view.captions.size(), before.captions);
        EXPECT_EQ(r.State(), before.state);
      }},
-    {"IdleSaveDoesNothing", IdleAfterStop, [](SessionRig& r) { r.Save(); },
-     [](SessionRig& r, const Before& before) {
+    {"IdleSaveDoesNothing", IdleAfterStop, [](FakeSessionRig& r) { r.Save(); },
+     [](FakeSessionRig& r, const Before& before) {
        EXPECT_EQ(r.device.Calls.size(), before.calls);
        EXPECT_EQ(r.view.captions.size(), before.captions);
        EXPECT_EQ(r.State(), before.state);
      }},
     {"IdleLateDoneIsRefused", IdleAfterStop,
-     [](SessionRig& r) {
+     [](FakeSessionRig& r) {
        const HWAVEOUT old = r.device.Calls[0].handle;
        r.queue.Post(&r.engine, MM_WOM_DONE, static_cast<uintptr_t>(old),
                     reinterpret_cast<intptr_t>(r.engine.FWaveHdr1()));
        r.queue.DeliverPending();
      },
-     [](SessionRig& r, const Before& before) {
+     [](FakeSessionRig& r, const Before& before) {
        const auto calls = CallsSince(r, before.calls);
        ASSERT_EQ(calls.size(), 2u);
        EXPECT_EQ(calls[0].op, Op::Reset);
@@ -226,15 +229,15 @@ const TransitionCase kTransitions[] = {
        }
        EXPECT_EQ(r.State(), before.state);
      }},
-    {"IdleWindowClosed", [](SessionRig&) {}, [](SessionRig& r) { r.session.FormClose(); },
-     [](SessionRig& r, const Before& before) {
+    {"IdleWindowClosed", [](FakeSessionRig&) {}, [](FakeSessionRig& r) { r.session.FormClose(); },
+     [](FakeSessionRig& r, const Before& before) {
        EXPECT_EQ(r.device.Calls.size(), before.calls);
        EXPECT_TRUE(r.view.captions.empty());
        EXPECT_TRUE(r.engine.ShutOff());
        EXPECT_FALSE(r.engine.Playing());
      }},
-    {"IdleWindowDestroyed", IdleAfterStop, [](SessionRig& r) { r.session.FormDestroy(); },
-     [](SessionRig& r, const Before& before) {
+    {"IdleWindowDestroyed", IdleAfterStop, [](FakeSessionRig& r) { r.session.FormDestroy(); },
+     [](FakeSessionRig& r, const Before& before) {
        const auto calls = CallsSince(r, before.calls);
        ASSERT_EQ(calls.size(), 2u);
        EXPECT_EQ(calls[0].op, Op::Reset);
@@ -244,8 +247,8 @@ const TransitionCase kTransitions[] = {
        EXPECT_EQ(r.engine.FWaveHdr1(), nullptr);
        EXPECT_EQ(r.engine.FWaveHdr2(), nullptr);
      }},
-    {"StreamingWindowDestroyed", Streaming, [](SessionRig& r) { r.session.FormDestroy(); },
-     [](SessionRig& r, const Before& before) {
+    {"StreamingWindowDestroyed", Streaming, [](FakeSessionRig& r) { r.session.FormDestroy(); },
+     [](FakeSessionRig& r, const Before& before) {
        const auto calls = CallsSince(r, before.calls);
        ASSERT_EQ(calls.size(), 2u);
        EXPECT_EQ(calls[0].op, Op::Reset);

@@ -36,7 +36,7 @@ const auto kNoon = Utc(2024, 5, 6, 12, 0, 0);
 
 struct SessionFixture : ::testing::Test {
   TimeZone zone{"UTC0"};
-  SessionRig r{[] { return kNoon; }};
+  FakeSessionRig r{[] { return kNoon; }};
 
   void StartStreaming() {
     r.session.PlayBtnClick();

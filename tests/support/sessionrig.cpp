@@ -2,19 +2,48 @@
 
 #include <utility>
 
-SessionRig::SessionRig(SaveCommand::Clock now)
+SessionRig::SessionRig(const SynthSession::DeviceFactory& makeDevice, SaveCommand::Clock now)
+    : SessionRig(makeDevice, std::move(now), Wiring::kRelayed) {}
+
+SessionRig::SessionRig(const SynthSession::DeviceFactory& makeDevice, SaveCommand::Clock now,
+                       Wiring wiring)
     : session(
           view,
-          [this](MessageQueue& notifications) {
-            auto fake = std::make_unique<FakeWaveOut>(notifications);
-            made_ = fake.get();
-            return std::unique_ptr<WaveOut>(std::move(fake));
+          [this, &makeDevice, wiring](MessageQueue& notifications) {
+            std::unique_ptr<WaveOut> made = makeDevice(notifications);
+            made_ = made.get();
+            if (wiring == Wiring::kDirect) return made;
+            auto relay = std::make_unique<CountingWaveOut>(notifications, std::move(made));
+            relay_ = relay.get();
+            return std::unique_ptr<WaveOut>(std::move(relay));
           },
           256, 128, std::move(now)),
       device(*made_),
       synth(session.Synth()),
       engine(session.Engine()),
       queue(session.Queue()) {
+  view.answer = (folder.Path() / "tone.wav").string();
+}
+
+EngineState SessionRig::State() const {
+  return EngineState{engine.Playing(), engine.ShutOff(), engine.Closed(), engine.FWaveOut()};
+}
+
+std::size_t SessionRig::Notices(uint32_t msg) const {
+  return relay_->Count(msg);
+}
+
+void SessionRig::Save() {
+  session.SaveBtnClick();
+}
+
+FakeSessionRig::FakeSessionRig(SaveCommand::Clock now)
+    : SessionRig(
+          [](MessageQueue& notifications) -> std::unique_ptr<WaveOut> {
+            return std::make_unique<FakeWaveOut>(notifications);
+          },
+          std::move(now), Wiring::kDirect),
+      device(static_cast<FakeWaveOut&>(SessionRig::device)) {
   device.AroundDelivery = [this](const FakeWaveOut::Delivery& delivery, bool after) {
     if (!after) {
       handling_.push_back(Handled{
@@ -28,21 +57,12 @@ SessionRig::SessionRig(SaveCommand::Clock now)
     trace.push_back(handled);
   };
   view.deviceCalls = [this] { return device.Calls.size(); };
-  view.answer = (folder.Path() / "tone.wav").string();
 }
 
-EngineState SessionRig::State() const {
-  return EngineState{engine.Playing(), engine.ShutOff(), engine.Closed(), engine.FWaveOut()};
-}
-
-std::size_t SessionRig::CountHandled(uint32_t msg, std::size_t from) const {
+std::size_t FakeSessionRig::CountHandled(uint32_t msg, std::size_t from) const {
   std::size_t n = 0;
   for (std::size_t i = from; i < trace.size(); ++i) n += trace[i].msg == msg ? 1 : 0;
   return n;
-}
-
-void SessionRig::Save() {
-  session.SaveBtnClick();
 }
 
 uint64_t NextBlockHash(const Synthesizer& synth, int blocksAhead) {
