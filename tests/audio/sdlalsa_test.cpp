@@ -3,35 +3,28 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
+#include <QByteArray>
 #include <QFile>
-#include <QProcess>
+#include <QString>
 #include <QTemporaryDir>
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <functional>
 #include <list>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "audio/audiolog.h"
-#include "audio/playbackengine.h"
-#include "audio/playbackobserver.h"
 #include "audio/sdlwaveout.h"
 #include "support/eventloop.h"
 #include "support/logcapture.h"
-#include "support/recorder.h"
 #include "support/soundcheck.h"
 #include "support/tone.h"
 
@@ -151,27 +144,24 @@ TEST_P(SdlAlsaPlays, TheExactToneWithoutAGap) {
       QStringLiteral("type file\nslave.pcm \"null\"\nformat \"raw\"\nfile \"%1\"").arg(fifo));
   PacedPipeReader card(fifo.toStdString());
 
-  MessageQueue queue;
-  Synthesizer synth;
-  SetTone(synth);
-  View view;
-  auto device = std::make_unique<SdlWaveOut>(queue);
-  CountingEngine engine(synth, *device, queue, view);
-  const std::vector<int16_t> expected = RenderAhead(synth, 12);
-  engine.PlayBtnClick();
-  ASSERT_TRUE(engine.Playing()) << "the device did not open";
-  ASSERT_NE(SDL_GetCurrentAudioDriver(), nullptr);
-  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "alsa");
-  // Seven blocks back, about three seconds played; the bound is for a machine that stalls.
-  RunEventLoop(30'000, [&] { return engine.dones >= 7; });
-  EXPECT_GE(engine.dones, 7);
-  engine.PlayBtnClick();
-  EXPECT_FALSE(engine.Playing());
-  EXPECT_EQ(engine.closes, 1);
-  EXPECT_TRUE(view.failures.empty());
-  EXPECT_EQ(device->StarvedCallbacks(), 0u);
-  engine.FormDestroy();
-  device.reset();  // SDL has let go of the device, so ALSA has closed the pipe
+  std::vector<int16_t> expected;
+  {
+    SdlRig r;
+    SetTone(r.session);
+    expected = RenderAhead(r.synth, 12);
+    r.session.PlayBtnClick();
+    ASSERT_TRUE(r.engine.Playing()) << "the device did not open";
+    ASSERT_NE(SDL_GetCurrentAudioDriver(), nullptr);
+    EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "alsa");
+    // Seven blocks back, about three seconds played; the bound is for a machine that stalls.
+    RunEventLoop(30'000, [&] { return r.Notices(MM_WOM_DONE) >= 7; });
+    EXPECT_GE(r.Notices(MM_WOM_DONE), 7u);
+    r.session.PlayBtnClick();
+    EXPECT_FALSE(r.engine.Playing());
+    EXPECT_EQ(r.Notices(MM_WOM_CLOSE), 1u);
+    EXPECT_TRUE(r.view.warnings.empty());
+    EXPECT_EQ(r.sdl.StarvedCallbacks(), 0u);
+  }  // SDL has let go of the device, so ALSA has closed the pipe
   const SoundMatch match = MatchRecording(card.Samples(), expected, true);
   EXPECT_TRUE(match.ok) << match.why;
   // Most of the three seconds, across several block seams.
@@ -191,21 +181,18 @@ TEST_F(SdlAlsa, ADeviceThatCannotOpenIsReported) {
   const ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
   SetDefaultDevice(QStringLiteral("type hw\ncard \"synthsound_no_such_card\""));
   LogCapture log(QStringLiteral("synthsound.audio=true"));
-  MessageQueue queue;
-  Synthesizer synth;
-  synth.BuildSynthTab();
-  View view;
-  SdlWaveOut device(queue);
-  CountingEngine engine(synth, device, queue, view);
-  engine.PlayBtnClick();
-  EXPECT_FALSE(engine.Playing());
-  EXPECT_FALSE(view.playing);
-  EXPECT_EQ(view.failures,
-            std::vector<PlaybackObserver::Failure>{PlaybackObserver::Failure::kOpen});
+  SdlRig r;
+  r.session.PlayBtnClick();
+  EXPECT_FALSE(r.engine.Playing());
+  EXPECT_EQ(r.view.Caption(), RecordingView::Button::kStart);
+  EXPECT_EQ(r.view.WarningKinds(),
+            std::vector<SessionView::Warning::Kind>{SessionView::Warning::Kind::kDeviceOpen});
+  // The device's reason, then the session's note of the failure.
   const std::vector<QString> said = log.In("synthsound.audio");
-  ASSERT_EQ(said.size(), 1u);
+  ASSERT_EQ(said.size(), 2u);
   EXPECT_TRUE(said[0].startsWith(QStringLiteral("the sound device could not be opened:")))
       << said[0].toStdString();
+  EXPECT_TRUE(said[1].startsWith(QStringLiteral("open failed"))) << said[1].toStdString();
 }
 
 }  // namespace

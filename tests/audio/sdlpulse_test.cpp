@@ -3,36 +3,28 @@
 // PulseAudio service): the tone sample for sample, the driver SDL is asked for, and a sound server
 // that goes away while it plays.
 #include <SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <QDir>
+#include <QByteArray>
 #include <QFile>
 #include <QProcess>
+#include <QString>
 #include <QTemporaryDir>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <functional>
-#include <list>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "audio/audiolog.h"
-#include "audio/playbackengine.h"
-#include "audio/playbackobserver.h"
+#include "audio/messagequeue.h"
 #include "audio/sdlwaveout.h"
+#include "session/programdevice.h"
 #include "support/eventloop.h"
-#include "support/logcapture.h"
 #include "support/recorder.h"
 #include "support/soundcheck.h"
 #include "support/tone.h"
@@ -110,31 +102,27 @@ TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
   for (int attempt = 1; attempt <= 3; ++attempt) {
     const long mark = ServerLogMark();
     StartRecording();
-    MessageQueue queue;
-    Synthesizer synth;
-    SetTone(synth);
-    View view;
-    SdlWaveOut device(queue);
-    CountingEngine engine(synth, device, queue, view);
-    const std::vector<int16_t> expected = RenderAhead(synth, 12);
-    engine.PlayBtnClick();
+    SdlRig r;
+    SetTone(r.session);
+    const std::vector<int16_t> expected = RenderAhead(r.synth, 12);
+    r.session.PlayBtnClick();
     // Five blocks back, about two seconds played; the bound is for a machine that stalls.
-    RunEventLoop(30'000, [&] { return engine.dones >= 5; });
-    const int dones = engine.dones;
-    EXPECT_GE(dones, 5);
-    engine.PlayBtnClick();
+    RunEventLoop(30'000, [&] { return r.Notices(MM_WOM_DONE) >= 5; });
+    const std::size_t dones = r.Notices(MM_WOM_DONE);
+    EXPECT_GE(dones, 5u);
+    r.session.PlayBtnClick();
     // The stop went the normal way: both headers came back, then the close notification.
-    EXPECT_EQ(engine.dones - dones, 2);
-    EXPECT_EQ(engine.closes, 1);
-    EXPECT_EQ(engine.FWaveOut(), 0);
-    EXPECT_FALSE(engine.Playing());
-    EXPECT_EQ(device.StarvedCallbacks(), 0u);
-    EXPECT_TRUE(view.failures.empty());
+    EXPECT_EQ(r.Notices(MM_WOM_DONE) - dones, 2u);
+    EXPECT_EQ(r.Notices(MM_WOM_CLOSE), 1u);
+    EXPECT_EQ(r.engine.FWaveOut(), 0);
+    EXPECT_FALSE(r.engine.Playing());
+    EXPECT_EQ(r.sdl.StarvedCallbacks(), 0u);
+    EXPECT_TRUE(r.view.warnings.empty());
     RunEventLoop(800);  // what the server still holds reaches the monitor, then silence
     match = MatchRecording(StopRecording(), expected, false);
     underruns = ServerUnderruns(QString::fromLatin1(kStreamName), mark);
     std::printf("attempt %d: the server counted %d underruns of the stream\n", attempt, underruns);
-    if (match.ok || !match.silenceInserted || device.StarvedCallbacks() != 0) break;
+    if (match.ok || !match.silenceInserted || r.sdl.StarvedCallbacks() != 0) break;
     std::printf("attempt %d: silence in the recording (%s); trying again\n", attempt,
                 match.why.c_str());
   }
@@ -148,14 +136,14 @@ TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
 // Opens the device as the program does and checks which of SDL's drivers it went through.
 void ExpectOpenThrough(const char* driver) {
   MessageQueue queue;
-  SdlWaveOut device(queue);
+  const std::unique_ptr<WaveOut> device = MakeProgramDevice(queue);
   Recorder target;
   const tWAVEFORMATEX format = Format();
   HWAVEOUT handle = 0;
-  ASSERT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
+  ASSERT_EQ(device->waveOutOpen(&handle, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
   ASSERT_NE(SDL_GetCurrentAudioDriver(), nullptr);
   EXPECT_STREQ(SDL_GetCurrentAudioDriver(), driver);
-  EXPECT_EQ(device.waveOutClose(handle), 0u);
+  EXPECT_EQ(device->waveOutClose(handle), 0u);
 }
 
 // With no driver chosen, the program asks SDL for PulseAudio first, which PipeWire serves too,
@@ -211,25 +199,20 @@ bool WaitOutsideEventLoop(std::chrono::milliseconds bound, const std::function<b
 struct ServerLoss {
   const char* name;
   bool engineWritesFirst;
-  std::vector<PlaybackObserver::Failure> failedAfterStart;  // after the start with no server
+  std::vector<SessionView::Warning::Kind> warnedAfterStart;  // after the start with no server
 };
 
 class SdlPulseServerLoss : public SdlPulse, public ::testing::WithParamInterface<ServerLoss> {};
 
 TEST_P(SdlPulseServerLoss, LeavesTheEngineStoppableAndStartable) {
-  using Failure = PlaybackObserver::Failure;
+  using Kind = SessionView::Warning::Kind;
   const QString pidFile = qEnvironmentVariable("WITH_PULSE_PIDFILE");
   const QString restart = qEnvironmentVariable("WITH_PULSE_RESTART");
   ASSERT_FALSE(pidFile.isEmpty());
-  MessageQueue queue;
-  Synthesizer synth;
-  synth.BuildSynthTab();
-  View view;
-  SdlWaveOut device(queue);
-  CountingEngine engine(synth, device, queue, view);
-  engine.PlayBtnClick();
-  RunEventLoop(5000, [&] { return engine.dones >= 1; });
-  ASSERT_GE(engine.dones, 1);
+  SdlRig r;
+  r.session.PlayBtnClick();
+  RunEventLoop(5000, [&] { return r.Notices(MM_WOM_DONE) >= 1; });
+  ASSERT_GE(r.Notices(MM_WOM_DONE), 1u);
   const std::vector<SDL_AudioDeviceID> playing = PlayingSdlDevices();
   ASSERT_EQ(playing.size(), 1u);
 
@@ -242,48 +225,51 @@ TEST_P(SdlPulseServerLoss, LeavesTheEngineStoppableAndStartable) {
   ASSERT_TRUE(WaitOutsideEventLoop(10s, [&] {
     return ProcessGone(pid) && SDL_GetAudioDeviceStatus(playing[0]) == SDL_AUDIO_STOPPED;
   })) << "SDL did not notice that the server went away";
-  ASSERT_TRUE(engine.Playing());
+  ASSERT_TRUE(r.engine.Playing());
 
   if (GetParam().engineWritesFirst) {
     // SDL still asks for sound from a lost device, so the next block comes back; its write is
     // refused, and the engine stops and says the device was lost.
-    RunEventLoop(5000, [&] { return !view.failures.empty(); });
-    EXPECT_EQ(view.failures, std::vector<Failure>{Failure::kLost});
+    RunEventLoop(5000, [&] { return !r.view.warnings.empty(); });
+    EXPECT_EQ(r.view.WarningKinds(), std::vector<Kind>{Kind::kDeviceLost});
   } else {
     // The user's stop comes first, and ends as a stop must.
-    engine.PlayBtnClick();
-    EXPECT_TRUE(view.failures.empty());
+    r.session.PlayBtnClick();
+    EXPECT_TRUE(r.view.warnings.empty());
   }
-  EXPECT_FALSE(engine.Playing());
-  EXPECT_TRUE(engine.ShutOff());
-  EXPECT_TRUE(engine.Closed());
-  EXPECT_EQ(engine.FWaveOut(), 0);
-  EXPECT_FALSE(view.playing);
+  EXPECT_FALSE(r.engine.Playing());
+  EXPECT_TRUE(r.engine.ShutOff());
+  EXPECT_TRUE(r.engine.Closed());
+  EXPECT_EQ(r.engine.FWaveOut(), 0);
+  EXPECT_EQ(r.view.Caption(), RecordingView::Button::kStart);
 
   // With no server the open fails and says so.
-  engine.PlayBtnClick();
-  EXPECT_EQ(view.failures, GetParam().failedAfterStart);
-  EXPECT_FALSE(engine.Playing());
+  r.session.PlayBtnClick();
+  EXPECT_EQ(r.view.WarningKinds(), GetParam().warnedAfterStart);
+  EXPECT_FALSE(r.engine.Playing());
 
   // The server comes back: the next start plays again.
   ASSERT_EQ(QProcess::execute(restart, {}), 0);
-  const int before = engine.dones;
-  engine.PlayBtnClick();
-  EXPECT_TRUE(engine.Playing());
-  RunEventLoop(5000, [&] { return engine.dones > before; });
-  EXPECT_GT(engine.dones, before);
-  engine.PlayBtnClick();
-  EXPECT_EQ(engine.FWaveOut(), 0);
-  EXPECT_EQ(view.failures, GetParam().failedAfterStart);
+  const std::size_t before = r.Notices(MM_WOM_DONE);
+  r.session.PlayBtnClick();
+  EXPECT_TRUE(r.engine.Playing());
+  RunEventLoop(5000, [&] { return r.Notices(MM_WOM_DONE) > before; });
+  EXPECT_GT(r.Notices(MM_WOM_DONE), before);
+  r.session.PlayBtnClick();
+  EXPECT_EQ(r.engine.FWaveOut(), 0);
+  EXPECT_EQ(r.view.WarningKinds(), GetParam().warnedAfterStart);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WhileStreaming, SdlPulseServerLoss,
-    ::testing::Values(
-        ServerLoss{"StopBeforeTheNextBlock", false, {PlaybackObserver::Failure::kOpen}},
-        ServerLoss{"NextBlockRefused",
-                   true,
-                   {PlaybackObserver::Failure::kLost, PlaybackObserver::Failure::kOpen}}),
-    [](const ::testing::TestParamInfo<ServerLoss>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(WhileStreaming, SdlPulseServerLoss,
+                         ::testing::Values(ServerLoss{"StopBeforeTheNextBlock",
+                                                      false,
+                                                      {SessionView::Warning::Kind::kDeviceOpen}},
+                                           ServerLoss{"NextBlockRefused",
+                                                      true,
+                                                      {SessionView::Warning::Kind::kDeviceLost,
+                                                       SessionView::Warning::Kind::kDeviceOpen}}),
+                         [](const ::testing::TestParamInfo<ServerLoss>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace

@@ -1,37 +1,21 @@
 #pragma once
-// What the SDL backend's tests share: an observer that notes what the engine reports, an engine
-// that counts its notifications, a scoped environment variable and the tone they play.
+// What the SDL backend's tests share: the program's session around its own device, a scoped
+// environment variable and the tone they play.
 #include <stdlib.h>
 
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "audio/playbackengine.h"
-#include "audio/playbackobserver.h"
-#include "synth/synthesizer.h"
+#include "audio/sdlwaveout.h"
+#include "session/programdevice.h"
+#include "support/sessionrig.h"
 
 namespace sdltest {
 
-// Notes what the engine reports.
-struct View : PlaybackObserver {
-  void PlayingChanged(bool now) override { playing = now; }
-  void PlaybackFailed(Failure failure, MMRESULT) override { failures.push_back(failure); }
-  bool playing = false;
-  std::vector<Failure> failures;
-};
-
-// Counts the notifications the engine handles.
-class CountingEngine : public PlaybackEngine {
- public:
-  using PlaybackEngine::PlaybackEngine;
-  void Dispatch(TMessage& message) override {
-    if (message.Msg == MM_WOM_DONE) ++dones;
-    if (message.Msg == MM_WOM_CLOSE) ++closes;
-    PlaybackEngine::Dispatch(message);
-  }
-  int dones = 0;
-  int closes = 0;
+// The session around the device the program plays through, made as the window makes it.
+struct SdlRig : SessionRig {
+  SdlRig() : SessionRig(MakeProgramDevice), sdl(dynamic_cast<SdlWaveOut&>(device)) {}
+  SdlWaveOut& sdl;
 };
 
 // Sets (or, given nullptr, removes) an environment variable until the end of the scope.
@@ -65,12 +49,12 @@ inline tWAVEFORMATEX Format() {
 }
 
 // A tone whose blocks do not hold whole periods (147 samples a period, the phase moves on by
-// one per block), so a repeated or lost block shows.
-inline void SetTone(Synthesizer& synth) {
-  synth.BaseFreq = 300;
-  synth.Amp[1] = 50;
-  synth.Amp[3] = 80;
-  synth.BuildSynthTab();
+// one per block), so a repeated or lost block shows. Set with the sliders, as a user would.
+inline void SetTone(SynthSession& session) {
+  session.SetBaseFreq(300);
+  session.SetLevel(1, 50);
+  session.SetLevel(3, 80);
+  session.Rebuild();
 }
 
 }  // namespace sdltest

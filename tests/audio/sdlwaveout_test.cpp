@@ -4,33 +4,18 @@
 #include "audio/sdlwaveout.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <functional>
-#include <list>
+#include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/audiolog.h"
-#include "audio/playbackengine.h"
-#include "audio/playbackobserver.h"
 #include "support/eventloop.h"
 #include "support/logcapture.h"
 #include "support/recorder.h"
@@ -155,28 +140,24 @@ TEST_F(SdlDisk, AWriteDoesNotWaitForSdlsDeviceLock) {
 }
 
 TEST_F(SdlDisk, EnginePlaysTheTableSeamlesslyAndStops) {
-  MessageQueue queue;
-  Synthesizer synth;
-  SetTone(synth);
-  View view;
   std::vector<int16_t> expected;
   {
-    SdlWaveOut device(queue);
-    CountingEngine engine(synth, device, queue, view);
-    expected = RenderAhead(synth, 12);
-    engine.PlayBtnClick();
+    SdlRig r;
+    SetTone(r.session);
+    expected = RenderAhead(r.synth, 12);
+    r.session.PlayBtnClick();
     // Two blocks back: at least one seam has played. The bound is for a machine that stalls.
-    RunEventLoop(30'000, [&] { return engine.dones >= 2; });
-    const int dones = engine.dones;
-    EXPECT_GE(dones, 2);
-    engine.PlayBtnClick();
-    EXPECT_EQ(engine.dones - dones, 2);  // both headers were in circulation
-    EXPECT_EQ(engine.closes, 1);
-    EXPECT_EQ(engine.FWaveOut(), 0);
-    EXPECT_TRUE(engine.Closed());
-    EXPECT_FALSE(view.playing);
-    EXPECT_EQ(device.StarvedCallbacks(), 0u);
-  }
+    RunEventLoop(30'000, [&] { return r.Notices(MM_WOM_DONE) >= 2; });
+    const std::size_t dones = r.Notices(MM_WOM_DONE);
+    EXPECT_GE(dones, 2u);
+    r.session.PlayBtnClick();
+    EXPECT_EQ(r.Notices(MM_WOM_DONE) - dones, 2u);  // both headers were in circulation
+    EXPECT_EQ(r.Notices(MM_WOM_CLOSE), 1u);
+    EXPECT_EQ(r.engine.FWaveOut(), 0);
+    EXPECT_TRUE(r.engine.Closed());
+    EXPECT_EQ(r.view.Caption(), RecordingView::Button::kStart);
+    EXPECT_EQ(r.sdl.StarvedCallbacks(), 0u);
+  }  // SDL has closed the file when the session is gone
   const SoundMatch match = MatchRecording(ReadSamples(file_), expected, true);
   EXPECT_TRUE(match.ok) << match.why;
   EXPECT_GT(match.toneSamples, 17200u);  // more than one block, so at least one seam
