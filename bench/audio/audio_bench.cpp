@@ -24,11 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/messagequeue.h"
 #include "audio/playbackengine.h"
-#include "audio/sdlwaveout.h"
+#include "session/programdevice.h"
 #include "support/eventloop.h"
-#include "synth/synthesizer.h"
+#include "support/sessionrig.h"
 
 extern char** environ;
 
@@ -47,13 +46,15 @@ void RunEventLoopFine(int milliseconds, const std::function<bool()>& stop = null
   RunEventLoop(milliseconds, stop, 1);
 }
 
-struct NullView : PlaybackObserver {
-  void PlayingChanged(bool) override {}
-  void PlaybackFailed(Failure failure, MMRESULT result) override {
-    std::fprintf(stderr, "playback failed (%d): device status %u\n", static_cast<int>(failure),
-                 result);
-  }
-};
+// Says on stderr why playback failed, as each warning of the session reaches its view.
+void ReportFailures(RecordingView& view) {
+  view.onCall = [&view](const std::string& call) {
+    if (call != "ShowWarning") return;
+    const SessionView::Warning& warning = view.warnings.back();
+    std::fprintf(stderr, "playback failed (%d): device status %u\n", static_cast<int>(warning.kind),
+                 warning.deviceResult);
+  };
+}
 
 // Reads the sink's monitor and notes when the first non-silent sample after an arming arrived,
 // back-dated by the samples that followed it in the same chunk.
@@ -182,13 +183,12 @@ int main(int argc, char** argv) {
   }
   RunEventLoopFine(5000, [&] { return monitor.Samples() > 4410; });
 
-  MessageQueue queue;
-  Synthesizer synth;
-  synth.BaseFreq = 300;
-  synth.BuildSynthTab();
-  NullView view;
-  SdlWaveOut device(queue);
-  PlaybackEngine engine(synth, device, queue, view);
+  SessionRig rig(MakeProgramDevice);
+  ReportFailures(rig.view);
+  rig.session.SetBaseFreq(300);
+  rig.session.Rebuild();
+  SynthSession& session = rig.session;
+  const PlaybackEngine& engine = rig.engine;
 
   std::vector<double> startOurs, startSox, stopOurs, stopSox;
   for (int run = 0; run < runs; ++run) {
@@ -196,12 +196,12 @@ int main(int argc, char** argv) {
     WaitForSilence(monitor);
     monitor.Arm();
     Clock::time_point t0 = Clock::now();
-    engine.PlayBtnClick();
+    session.PlayBtnClick();
     RunEventLoopFine(5000, [&] { return monitor.FirstSound().has_value(); });
     if (monitor.FirstSound()) startOurs.push_back(Ms(*monitor.FirstSound() - t0));
     RunEventLoopFine(1000);  // steady streaming, a done notification or two
     t0 = Clock::now();
-    engine.PlayBtnClick();
+    session.PlayBtnClick();
     stopOurs.push_back(Ms(Clock::now() - t0));
     if (engine.Playing() || engine.FWaveOut() != 0)
       std::fprintf(stderr, "stop left the device open\n");
@@ -234,11 +234,11 @@ int main(int argc, char** argv) {
     SoxPlay sox(kCpuSeconds);
     const double cpu0 = CpuSeconds();
     const Clock::time_point wall0 = Clock::now();
-    engine.PlayBtnClick();
+    session.PlayBtnClick();
     QEventLoop loop;
     QTimer::singleShot(kCpuSeconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
-    engine.PlayBtnClick();
+    session.PlayBtnClick();
     cpuOurs.push_back((CpuSeconds() - cpu0) / (Ms(Clock::now() - wall0) / 1000.0));
     cpuSox.push_back(sox.WaitCpu() / kCpuSeconds);
   }

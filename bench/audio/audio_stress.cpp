@@ -2,7 +2,7 @@
 // load beside pacat's. The tone is the window's first: the default levels at 256 Hz.
 //   audio_stress tone FILE SECONDS   writes the stream the engine plays (blocks back to back from
 //                                    the start of the table) as raw s16le mono, for pacat
-//   audio_stress play SECONDS        plays it through SdlWaveOut and PlaybackEngine, as the
+//   audio_stress play SECONDS        plays it through the program's session and device, as the
 //                                    window does (Start, then Stop), and prints the callbacks SDL
 //                                    made while no block was ready
 //   audio_stress check RECORDING     follows the tone through a recording of the sink's monitor
@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "audio/messagequeue.h"
 #include "audio/playbackengine.h"
 #include "audio/sdlwaveout.h"
+#include "session/programdevice.h"
 #include "support/eventloop.h"
+#include "support/sessionrig.h"
 #include "support/soundcheck.h"
 #include "support/tone.h"
 #include "synth/synthesizer.h"
@@ -30,13 +31,15 @@ namespace {
 
 constexpr int kRate = 44100;
 
-struct NullView : PlaybackObserver {
-  void PlayingChanged(bool) override {}
-  void PlaybackFailed(Failure failure, MMRESULT result) override {
-    std::fprintf(stderr, "playback failed (%d): device status %u\n", static_cast<int>(failure),
-                 result);
-  }
-};
+// Says on stderr why playback failed, as each warning of the session reaches its view.
+void ReportFailures(RecordingView& view) {
+  view.onCall = [&view](const std::string& call) {
+    if (call != "ShowWarning") return;
+    const SessionView::Warning& warning = view.warnings.back();
+    std::fprintf(stderr, "playback failed (%d): device status %u\n", static_cast<int>(warning.kind),
+                 warning.deviceResult);
+  };
+}
 
 Synthesizer DefaultTone() {
   Synthesizer synth;
@@ -62,17 +65,15 @@ int WriteTone(const char* path, double seconds) {
 }
 
 int Play(double seconds) {
-  MessageQueue queue;
-  Synthesizer synth = DefaultTone();
-  NullView view;
-  SdlWaveOut device(queue);
-  PlaybackEngine engine(synth, device, queue, view);
-  engine.PlayBtnClick();
-  if (!engine.Playing()) return 1;
+  SessionRig rig(MakeProgramDevice);  // the window's first tone
+  ReportFailures(rig.view);
+  const auto& device = dynamic_cast<const SdlWaveOut&>(rig.device);
+  rig.session.PlayBtnClick();
+  if (!rig.engine.Playing()) return 1;
   RunEventLoop(static_cast<int>(seconds * 1000));
-  engine.PlayBtnClick();
+  rig.session.PlayBtnClick();
   std::printf("starved=%llu\n", static_cast<unsigned long long>(device.StarvedCallbacks()));
-  return engine.Playing() ? 1 : 0;
+  return rig.engine.Playing() ? 1 : 0;
 }
 
 // Follows the periodic tone through the recording. Where it breaks: a stretch of silence (a gap)
