@@ -18,8 +18,22 @@ if ! "$xdrive" wait "名前を付けて保存" 20 >/dev/null; then
   echo "no save dialog with Qt's Japanese title"; cat "$log"; exit 1
 fi
 echo "the save dialog is titled 名前を付けて保存"
-"$xdrive" focus "名前を付けて保存"
-"$xdrive" key Escape
+# A dialog just mapped may not take keys yet (the program under emulation, say): Escape again
+# until it has gone, a few times at most.
+dialog_gone() {
+  local _
+  for _ in $(seq 30); do
+    "$xdrive" wait "名前を付けて保存" 1 >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+for attempt in 1 2 3; do
+  "$xdrive" focus "名前を付けて保存"
+  "$xdrive" key Escape
+  dialog_gone && break
+  [[ $attempt -lt 3 ]] || { echo "the save dialog did not close on Escape"; cat "$log"; exit 1; }
+done
 "$xdrive" focus "音の合成"
 "$xdrive" key x Alt
 status=0
