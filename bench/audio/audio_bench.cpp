@@ -46,16 +46,6 @@ void RunEventLoopFine(int milliseconds, const std::function<bool()>& stop = null
   RunEventLoop(milliseconds, stop, 1);
 }
 
-// Says on stderr why playback failed, as each warning of the session reaches its view.
-void ReportFailures(RecordingView& view) {
-  view.onCall = [&view](const std::string& call) {
-    if (call != "ShowWarning") return;
-    const SessionView::Warning& warning = view.warnings.back();
-    std::fprintf(stderr, "playback failed (%d): device status %u\n", static_cast<int>(warning.kind),
-                 warning.deviceResult);
-  };
-}
-
 // Reads the sink's monitor and notes when the first non-silent sample after an arming arrived,
 // back-dated by the samples that followed it in the same chunk.
 class Monitor {
@@ -184,7 +174,7 @@ int main(int argc, char** argv) {
   RunEventLoopFine(5000, [&] { return monitor.Samples() > 4410; });
 
   SessionRig rig(MakeProgramDevice);
-  ReportFailures(rig.view);
+  ReportFailuresOnStderr(rig.view);
   rig.session.SetBaseFreq(300);
   rig.session.Rebuild();
   SynthSession& session = rig.session;

@@ -31,16 +31,6 @@ namespace {
 
 constexpr int kRate = 44100;
 
-// Says on stderr why playback failed, as each warning of the session reaches its view.
-void ReportFailures(RecordingView& view) {
-  view.onCall = [&view](const std::string& call) {
-    if (call != "ShowWarning") return;
-    const SessionView::Warning& warning = view.warnings.back();
-    std::fprintf(stderr, "playback failed (%d): device status %u\n", static_cast<int>(warning.kind),
-                 warning.deviceResult);
-  };
-}
-
 Synthesizer DefaultTone() {
   Synthesizer synth;
   synth.BuildSynthTab();
@@ -66,7 +56,7 @@ int WriteTone(const char* path, double seconds) {
 
 int Play(double seconds) {
   SessionRig rig(MakeProgramDevice);  // the window's first tone
-  ReportFailures(rig.view);
+  ReportFailuresOnStderr(rig.view);
   const auto& device = dynamic_cast<const SdlWaveOut&>(rig.device);
   rig.session.PlayBtnClick();
   if (!rig.engine.Playing()) return 1;

@@ -1,5 +1,7 @@
 #include "support/recordingview.h"
 
+#include <cstdio>
+
 void RecordingView::ShowPlaying(bool playing) {
   calls.emplace_back("ShowPlaying");
   caption_ = playing ? Button::kStop : Button::kStart;
@@ -25,4 +27,13 @@ std::vector<SessionView::Warning::Kind> RecordingView::WarningKinds() const {
   std::vector<Warning::Kind> kinds;
   for (const Warning& warning : warnings) kinds.push_back(warning.kind);
   return kinds;
+}
+
+void ReportFailuresOnStderr(RecordingView& view) {
+  view.onCall = [&view](const std::string& call) {
+    if (call != "ShowWarning") return;
+    const SessionView::Warning& warning = view.warnings.back();
+    std::fprintf(stderr, "playback failed (%d): device status %u\n", static_cast<int>(warning.kind),
+                 warning.deviceResult);
+  };
 }

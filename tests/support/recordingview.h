@@ -38,3 +38,7 @@ class RecordingView : public SessionView {
  private:
   Button caption_ = Button::kStart;  // the button's caption when the window opens
 };
+
+// Makes the view say on stderr why playback failed, as each of the session's warnings reaches it
+// (the playback benchmarks, which have no test framework to report through).
+void ReportFailuresOnStderr(RecordingView& view);
