@@ -76,12 +76,15 @@ expect_pixel 43 40 FFFFFF    # the positive peak
 expect_pixel 129 120 FFFFFF  # the negative peak
 expect_pixel 43 41 008080
 expect_pixel 200 20 008080
-parec -d "$TEST_SINK.monitor" --format=s16le --rate=44100 --channels=1 --latency-msec=50 >"$work/rec.raw" &
+parec -d "$TEST_SINK.monitor" --format=s16le --rate=44100 --channels=1 --latency-msec=50 \
+  --client-name=e2e-recorder --stream-name=e2e-recorder >"$work/rec.raw" &
 recorder=$!
 pids+=("$recorder")
 for _ in $(seq 100); do [[ -s $work/rec.raw ]] && break; sleep 0.1; done
 sleep 0.3
 mark=$(($(wc -l <"$TEST_SERVER_LOG") + 1))
+graph_mark=1
+[[ -n ${TEST_GRAPH_LOG:-} ]] && graph_mark=$(($(wc -l <"$TEST_GRAPH_LOG") + 1))
 play_button
 sleep 3.5
 play_button
@@ -102,6 +105,8 @@ underruns=$("$TEST_SERVER_UNDERRUNS" "$stream" "$mark")
 echo "the server counted $underruns underruns of the program's stream"
 if ! "$check" recording "$work/rec.raw" 1.0; then
   [[ $underruns == 0 ]] && echo "none at the server: lost after the stream (graph or recorder)"
+  echo "graph cycles not finished in time: the program's $("$TEST_GRAPH_LATE" "$stream" \
+    "$graph_mark"), the recorder's $("$TEST_GRAPH_LATE" e2e-recorder "$graph_mark")"
   exit 1
 fi
 "$check" wav "$work/tone.wav"
