@@ -18,19 +18,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
-# Waits up to the given seconds for a command to succeed.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
-}
+source "$(dirname "$0")/scriptsteps.sh"
 raw=(--raw --format=s16le --rate=44100 --channels=1)
 sounding() { [[ -n $(tr -d '\0' <"$work/monitor.raw" | head -c 1) ]]; }
 
