@@ -19,8 +19,6 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$(dirname "$0")/scriptsteps.sh"
-raw=(--raw --format=s16le --rate=44100 --channels=1)
-sounding() { [[ -n $(tr -d '\0' <"$work/monitor.raw" | head -c 1) ]]; }
 
 sox -n -r 44100 -c 1 -b 16 -e signed-integer -t raw "$work/tone.raw" synth 3 sine 300 vol 0.5
 parec -d "$TEST_SINK.monitor" "${raw[@]}" --latency-msec=20 >"$work/monitor.raw" &
@@ -28,7 +26,7 @@ pids+=($!)
 pacat "${raw[@]}" --client-name=held --stream-name=held-stream "$work/tone.raw" &
 player=$!
 pids+=("$player")
-wait_for 20 sounding || fail "the tone never reached the sink"
+wait_for 20 sounding "$work/monitor.raw" || fail "the tone never reached the sink"
 mark=$(($(wc -l <"$TEST_GRAPH_LOG") + 1))
 # Eight quanta of the graph at its longest (2048 frames) without the stream's node.
 kill -STOP "$server"

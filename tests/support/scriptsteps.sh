@@ -15,3 +15,9 @@ wait_for() {
     sleep 0.05
   done
 }
+
+# The test servers' sample format, as pacat and parec take it.
+raw=(--raw --format=s16le --rate=44100 --channels=1)
+
+# True once a recording holds any sound.
+sounding() { [[ -n $(tr -d '\0' <"$1" | head -c 1) ]]; }

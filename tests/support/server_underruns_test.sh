@@ -17,8 +17,6 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$(dirname "$0")/scriptsteps.sh"
-raw=(--raw --format=s16le --rate=44100 --channels=1)
-sounding() { [[ -n $(tr -d '\0' <"$work/monitor.raw" | head -c 1) ]]; }
 starved_counted() { (($("$count" starved "$mark") >= 1)); }
 
 sox -n -r 44100 -c 1 -b 16 -e signed-integer -t raw "$work/tone.raw" synth 2 sine 300 vol 0.5
@@ -31,7 +29,7 @@ mark=$(($(wc -l <"$TEST_SERVER_LOG") + 1))
 pacat "${raw[@]}" --client-name=starved --stream-name=starved --latency-msec=100 "$work/tone.raw" &
 starved=$!
 pids+=("$starved")
-wait_for 20 sounding || fail "the tone never reached the sink"
+wait_for 20 sounding "$work/monitor.raw" || fail "the tone never reached the sink"
 kill -STOP "$starved"
 wait_for 20 starved_counted || fail "no underrun counted for a stopped player"
 kill -CONT "$starved"
