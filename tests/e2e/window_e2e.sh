@@ -105,7 +105,7 @@ underruns=$("$TEST_SERVER_UNDERRUNS" "$stream" "$mark")
 echo "the server counted $underruns underruns of the program's stream"
 if ! "$check" recording "$work/rec.raw" 1.0; then
   [[ $underruns == 0 ]] && echo "none at the server: lost after the stream (graph or recorder)"
-  echo "graph cycles not finished in time: the program's $("$TEST_GRAPH_LATE" "$stream" \
+  echo "times PipeWire found a node late: the program's $("$TEST_GRAPH_LATE" "$stream" \
     "$graph_mark"), the recorder's $("$TEST_GRAPH_LATE" e2e-recorder "$graph_mark")"
   exit 1
 fi
