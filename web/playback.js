@@ -37,7 +37,7 @@ export class Player {
         }
         this.node = new AudioWorkletNode(this.context, 'block-player',
             {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1]});
-        this.node.port.onmessage = ({data}) => this.blockPlayed(data.run);
+        this.node.port.onmessage = ({data}) => this.blockPlayed(data.run, data.block);
       }
       if (run !== this.run) return;  // stopped while the audio was being set up
       const blocks = [this.nextBlock(), this.nextBlock()];
@@ -67,17 +67,18 @@ export class Player {
     if (wasPlaying) this.onPlaying(false);
   }
 
-  blockPlayed(run) {
+  blockPlayed(run, played) {
     if (run !== this.run || !this.playing) return;
-    const block = this.nextBlock();
+    const block = this.nextBlock(played);
     this.node.port.postMessage({type: 'block', run, block}, [block.buffer]);
   }
 
   // The next block of the core's 16-bit samples as the floats the browser plays: n / 32768,
-  // which the sound server turns back into the same 16-bit values.
-  nextBlock() {
+  // which the sound server turns back into the same 16-bit values. Written into `into`, a block
+  // the audio thread has played, where there is one.
+  nextBlock(into) {
     const samples = this.core.renderBlock();
-    const block = new Float32Array(samples.length);
+    const block = into?.length === samples.length ? into : new Float32Array(samples.length);
     for (let i = 0; i < samples.length; ++i) block[i] = samples[i] / 32768;
     return block;
   }

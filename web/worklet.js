@@ -27,14 +27,17 @@ class BlockPlayer extends AudioWorkletProcessor {
     while (n < out.length && this.queue.length > 0) {
       const block = this.queue[0];
       const count = Math.min(out.length - n, block.length - this.offset);
-      out.set(block.subarray(this.offset, this.offset + count), n);
+      // Copied by hand: a subarray per quantum would leave the audio thread's collector
+      // hundreds of objects a second to clear.
+      for (let i = 0; i < count; ++i) out[n + i] = block[this.offset + i];
       n += count;
       this.offset += count;
       if (this.offset === block.length) {
-        // Played to its end: the page refills it, as the device hands a buffer back.
+        // Played to its end: handed back for the page to refill, as the device hands a buffer
+        // back, so that playing allocates no new blocks.
         this.queue.shift();
         this.offset = 0;
-        this.port.postMessage({type: 'done', run: this.run});
+        this.port.postMessage({type: 'done', run: this.run, block}, [block.buffer]);
       }
     }
     out.fill(0, n);
