@@ -121,10 +121,11 @@ bool SdlWaveOut::EnsureAudio() {
   // SDL would otherwise turn SIGINT and SIGTERM into quit events nobody reads.
   sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // SDL asks a PulseAudio server for a buffer of one callback (23 ms), which a busy desktop
-  // cannot always refill in time: the sink then plays gaps. A deeper server buffer does not delay
-  // the start (the stream is written ahead at once) but plays on after a stop until SDL's close
-  // has drained it, so it stays short. A value the user set is kept.
-  setenv("PULSE_LATENCY_MSEC", "200", 0);
+  // cannot always refill in time: the sink then plays gaps. Of 200 ms the server keeps 120 on the
+  // client's side, and a stalled machine once ran that dry; of 400 ms it keeps 220. A
+  // deeper buffer delays neither the start (the stream is written ahead at once) nor the stop
+  // (closing the stream drops what it holds). A value the user set is kept.
+  setenv("PULSE_LATENCY_MSEC", "400", 0);
   // SDL 2.26 tries PulseAudio, then ALSA, and its own PipeWire driver only after that; a newer
   // SDL may prefer the PipeWire driver, which plays gaps at small graph quanta. PipeWire serves
   // PulseAudio clients, so PulseAudio comes first; without that service PipeWire's own driver
