@@ -6,7 +6,8 @@ const RATE = 44100;
 // The browser's output buffer, in seconds. The browsers' default for interactive use (about
 // 12 ms in Chromium on PulseAudio) and "playback" (23 ms) both ran dry on a busy machine; the
 // desktop program asks its sound server for 400 ms. The start waits for the buffer (at 0.1 s,
-// about 250 ms from the click to the sink); a stop flushes it, so it costs the stop nothing.
+// about 230 ms from the click to the sink; at 0.05 s, 130 ms); a stop flushes it, so it costs
+// the stop nothing.
 const LATENCY = 0.1;
 
 export class Player {
