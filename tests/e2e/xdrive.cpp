@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
-    std::fprintf(stderr, "xdrive: no display\n");
+    // Which display, and whether its server still runs, tells a wrong DISPLAY from a dead server.
+    std::fprintf(stderr, "xdrive: cannot open display \"%s\"\n", XDisplayName(nullptr));
     return 2;
   }
   const std::string command = argv[1];
