@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
-    // Which display, and whether its server still runs, tells a wrong DISPLAY from a dead server.
+    // Named, so that a wrong DISPLAY shows; tests/support/with-xvfb says if its server went away.
     std::fprintf(stderr, "xdrive: cannot open display \"%s\"\n", XDisplayName(nullptr));
     return 2;
   }
