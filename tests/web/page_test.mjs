@@ -12,6 +12,7 @@ import {mkdtemp, readdir, readFile, rm, stat} from 'node:fs/promises';
 import {createRequire} from 'node:module';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
+import {TargetCloseError} from 'puppeteer-core';
 
 import {
   attr, decodePng, launch, openPage, run, serve, text, timerCalls, until,
@@ -373,7 +374,10 @@ const cases = {
     const page = await (await opened).page();
     await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
     const closed = new Promise((resolve) => page.once('close', resolve));
-    await page.click('#CloseBtn');
+    // The tab may close before the browser has answered every event of the click.
+    await page.click('#CloseBtn').catch((error) => {
+      if (!(error instanceof TargetCloseError)) throw error;
+    });
     await Promise.race([closed, until('the tab closed', () => page.isClosed(), 30)]);
     assert.ok(page.isClosed());
     // A tab the user opened stays (browsers refuse), and its page goes on working.
