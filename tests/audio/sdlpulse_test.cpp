@@ -50,9 +50,8 @@ class SdlPulse : public ::testing::Test {
     // One name for the client and its stream, by which the server's underruns are counted.
     setenv("SDL_AUDIO_DEVICE_APP_NAME", kStreamName, 1);
     setenv("SDL_AUDIO_DEVICE_STREAM_NAME", kStreamName, 1);
-    // A deeper server-side buffer than SDL asks for, so that a busy machine cannot starve the
-    // sink and insert silence into the recording; it does not delay a reset or close.
-    setenv("PULSE_LATENCY_MSEC", "300", 1);
+    // The server buffer the program asks for itself, not one of the test's own.
+    unsetenv("PULSE_LATENCY_MSEC");
   }
 
   void TearDown() override {
@@ -71,7 +70,9 @@ class SdlPulse : public ::testing::Test {
                      {QStringLiteral("-d"), qEnvironmentVariable("TEST_SINK") + ".monitor",
                       QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
                       QStringLiteral("--channels=1"), QStringLiteral("--raw"),
-                      QStringLiteral("--latency-msec=20")});
+                      QStringLiteral("--latency-msec=20"),
+                      QStringLiteral("--client-name=%1").arg(QLatin1String(kRecorderName)),
+                      QStringLiteral("--stream-name=%1").arg(QLatin1String(kRecorderName))});
     ASSERT_TRUE(recorder_->waitForStarted(5000));
     // The monitor delivers silence from the start; wait until some has arrived.
     RunEventLoop(10000, [&] { return QFile(recorded_).size() > 8820; });
@@ -85,22 +86,23 @@ class SdlPulse : public ::testing::Test {
   }
 
   static constexpr const char* kStreamName = "sdlwaveout-test";
+  static constexpr const char* kRecorderName = "sdlwaveout-recorder";
   QTemporaryDir dir_;
   QString recorded_;
   std::unique_ptr<QProcess> recorder_;
 };
 
 TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
-  // The one difference that may come from the machine rather than from this program is a
-  // stretch of silence that the server inserts when a heavily loaded machine leaves the stream
-  // unfed for longer than the server buffers (the server counts an underrun of the stream) or
-  // that is lost after the stream, in the graph or the recorder (no underrun); the program's own
-  // shortfalls count as starved callbacks. Only that kind of difference is tried again, at most
-  // twice.
+  // The one difference that may come from the machine rather than from this program is a cycle
+  // that PipeWire's graph could not finish in time, for this stream and the recorder's alike:
+  // its sound is lost after the stream, however much the stream holds. Only a difference at
+  // such a cycle, with no underrun of the stream and no block missing in a callback, is tried
+  // again, at most twice; any other fails at once.
   SoundMatch match;
   int underruns = -1;
   for (int attempt = 1; attempt <= 3; ++attempt) {
     const long mark = ServerLogMark();
+    const long graphMark = GraphLogMark();
     StartRecording();
     SdlRig r;
     SetTone(r.session);
@@ -122,9 +124,14 @@ TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
     match = MatchRecording(StopRecording(), expected, false);
     underruns = ServerUnderruns(QString::fromLatin1(kStreamName), mark);
     std::printf("attempt %d: the server counted %d underruns of the stream\n", attempt, underruns);
-    if (match.ok || !match.silenceInserted || r.sdl.StarvedCallbacks() != 0) break;
-    std::printf("attempt %d: silence in the recording (%s); trying again\n", attempt,
-                match.why.c_str());
+    if (match.ok || HasFailure() || attempt == 3) break;
+    const GraphVerdict graph =
+        GraphLoss(QString::fromLatin1(kStreamName), QString::fromLatin1(kRecorderName), graphMark,
+                  static_cast<double>(match.differenceAt) / kSamplingRate);
+    std::printf("attempt %d: %s; %s\n", attempt, match.why.c_str(), graph.what.c_str());
+    if (!graph.lost || underruns != 0 || r.sdl.StarvedCallbacks() != 0) break;
+    std::printf("attempt %d: the graph lost the sound, not the program: recording again\n",
+                attempt);
   }
   EXPECT_GE(underruns, 0) << "no count of the server's underruns";
   EXPECT_TRUE(match.ok) << match.why << "; the server counted " << underruns

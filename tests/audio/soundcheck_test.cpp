@@ -18,6 +18,7 @@ struct MatchCase {
   bool exactStart;
   bool ok;
   bool silenceInserted;
+  long differenceAt = -1;  // where in the recording the first difference is found; -1: any
 };
 
 void PrintTo(const MatchCase& c, std::ostream* os) {
@@ -41,6 +42,9 @@ TEST_P(RecordingCheck, Finds) {
   const SoundMatch match = MatchRecording(recorded, expected, c.exactStart);
   EXPECT_EQ(match.ok, c.ok) << match.why;
   EXPECT_EQ(match.silenceInserted, c.silenceInserted) << match.why;
+  if (c.differenceAt >= 0) {
+    EXPECT_EQ(match.differenceAt, static_cast<std::size_t>(c.differenceAt)) << match.why;
+  }
 }
 
 const auto kSeam = static_cast<std::ptrdiff_t>(5000 + 17200);
@@ -52,7 +56,11 @@ const MatchCase kCases[] = {
     {"LostStartWhenExact", [](std::vector<int16_t>& r) { std::fill_n(r.begin() + 5000, 39, 0); },
      true, false, false},
     {"GapAtASeam", [](std::vector<int16_t>& r) { r.insert(r.begin() + kSeam, 1024, 0); }, true,
-     false, true},
+     false, true, kSeam},
+    // A cycle lost moments after the first sound: found where it is, not as a start nowhere in
+    // the stream.
+    {"GapJustAfterTheStart", [](std::vector<int16_t>& r) { r.insert(r.begin() + 5100, 1024, 0); },
+     false, false, true, 5100},
     {"RepeatedStretch",
      [](std::vector<int16_t>& r) {
        const std::vector<int16_t> again(r.begin() + kSeam - 500, r.begin() + kSeam);
@@ -61,9 +69,9 @@ const MatchCase kCases[] = {
      true, false, false},
     {"DroppedSamples",
      [](std::vector<int16_t>& r) { r.erase(r.begin() + kSeam, r.begin() + kSeam + 3); }, true,
-     false, false},
+     false, false, kSeam},
     {"Click", [](std::vector<int16_t>& r) { r[static_cast<std::size_t>(kSeam)] += 2000; }, true,
-     false, false},
+     false, false, kSeam},
     {"Silent", [](std::vector<int16_t>& r) { std::fill(r.begin(), r.end(), 0); }, true, false,
      false},
 };

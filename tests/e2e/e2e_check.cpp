@@ -24,6 +24,14 @@ int Fail(const std::string& why) {
   return 1;
 }
 
+// A recording that is not the tone: where it first differs, for a test to ask what the sound
+// server did at that moment.
+int FailAt(std::size_t sample, const std::string& why) {
+  std::printf("first difference at sample %zu (%.3f s)\n", sample,
+              static_cast<double>(sample) / 44100);
+  return Fail(why);
+}
+
 int CheckRecording(const char* path, double minSeconds) {
   const PAudio rec = SamplesAt(ReadFile(path));
 
@@ -44,10 +52,10 @@ int CheckRecording(const char* path, double minSeconds) {
     }
     if (match) phase = p;
   }
-  if (phase == period) return Fail("the first sound is not the tone");
+  if (phase == period) return FailAt(first, "the first sound is not the tone");
   // The monitor may lose the first milliseconds of a stream to the sink's rewind, so the first
   // sound may be at any phase of the period; the recording must have begun in silence, though.
-  if (first == 0) return Fail("the recording began inside the tone");
+  if (first == 0) return FailAt(0, "the recording began inside the tone");
   std::size_t run = 0;
   while (first + run < rec.size() && rec[first + run] == tone[(phase + run) % period]) ++run;
   const std::size_t end = first + run;
@@ -55,8 +63,8 @@ int CheckRecording(const char* path, double minSeconds) {
   for (std::size_t i = end; i < rec.size(); ++i) loud += rec[i] != 0;
   std::printf("tone from sample %zu (phase %zu) for %zu samples (%.3f s); %zu non-zero after\n",
               first, phase, run, static_cast<double>(run) / 44100, loud);
-  if (static_cast<double>(run) < minSeconds * 44100) return Fail("the tone broke off early");
-  if (loud != 0) return Fail("sound after the tone ended: a gap, a repeat or a click");
+  if (static_cast<double>(run) < minSeconds * 44100) return FailAt(end, "the tone broke off early");
+  if (loud != 0) return FailAt(end, "sound after the tone ended: a gap, a repeat or a click");
   return 0;
 }
 

@@ -12,6 +12,12 @@ program=$1 xdrive=$2 check=$3
 work=$(mktemp -d)
 pids=()
 cleanup() {
+  local status=$?
+  # A failure that may have lost the X server under it says so, with what the server said.
+  if ((status != 0)) && [[ -n ${xvfb:-} ]]; then
+    kill -0 "$xvfb" 2>/dev/null || echo "the X server on ${display:-?} is no longer running"
+    [[ -s $work/xvfb.log ]] && { echo "the X server's output:"; cat "$work/xvfb.log"; }
+  fi
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -76,20 +82,50 @@ expect_pixel 43 40 FFFFFF    # the positive peak
 expect_pixel 129 120 FFFFFF  # the negative peak
 expect_pixel 43 41 008080
 expect_pixel 200 20 008080
-parec -d "$TEST_SINK.monitor" --format=s16le --rate=44100 --channels=1 --latency-msec=50 \
-  --client-name=e2e-recorder --stream-name=e2e-recorder >"$work/rec.raw" &
-recorder=$!
-pids+=("$recorder")
-for _ in $(seq 100); do [[ -s $work/rec.raw ]] && break; sleep 0.1; done
-sleep 0.3
-mark=$(($(wc -l <"$TEST_SERVER_LOG") + 1))
-graph_mark=1
-[[ -n ${TEST_GRAPH_LOG:-} ]] && graph_mark=$(($(wc -l <"$TEST_GRAPH_LOG") + 1))
-play_button
-sleep 3.5
-play_button
-sleep 0.7
-kill "$recorder"
+# Start, the sink's monitor recorded, Stop. A gap where PipeWire's graph lost a cycle for the
+# program's stream and the recorder's alike, with no underrun of the program's stream, is the
+# machine's, not the program's: then it plays and records again, at most twice. Any other
+# difference fails at once.
+attempt=1
+while :; do
+  # Before the recorder starts: tests/support/graph-loss times the recording from its start.
+  graph_mark=1
+  [[ -n ${TEST_GRAPH_LOG:-} ]] && graph_mark=$(($(wc -l <"$TEST_GRAPH_LOG") + 1))
+  parec -d "$TEST_SINK.monitor" --format=s16le --rate=44100 --channels=1 --latency-msec=50 \
+    --client-name=e2e-recorder --stream-name=e2e-recorder >"$work/rec.raw" &
+  recorder=$!
+  pids+=("$recorder")
+  for _ in $(seq 100); do [[ -s $work/rec.raw ]] && break; sleep 0.1; done
+  sleep 0.3
+  mark=$(($(wc -l <"$TEST_SERVER_LOG") + 1))
+  play_button
+  sleep 3.5
+  play_button
+  sleep 0.7
+  kill "$recorder"
+  wait "$recorder" 2>/dev/null || true
+  [[ -n ${KEEP_RECORDING:-} ]] && cp "$work/rec.raw" "$KEEP_RECORDING"
+  # The server's own count tells a stream that ran dry from sound lost after it.
+  underruns=$("$TEST_SERVER_UNDERRUNS" "$stream" "$mark")
+  echo "attempt $attempt: the server counted $underruns underruns of the program's stream"
+  if "$check" recording "$work/rec.raw" 1.0 >"$work/check.out"; then
+    cat "$work/check.out"
+    break
+  fi
+  cat "$work/check.out"
+  at=$(sed -n 's/^first difference at sample [0-9]* (\([0-9.]*\) s)$/\1/p' "$work/check.out")
+  verdict=$("$TEST_GRAPH_LOSS" "$stream" e2e-recorder "$graph_mark" "${at:-0}") && lost=1 || lost=0
+  echo "attempt $attempt: $verdict"
+  echo "times PipeWire found a node late: the program's $("$TEST_GRAPH_LATE" "$stream" \
+    "$graph_mark"), the recorder's $("$TEST_GRAPH_LATE" e2e-recorder "$graph_mark")"
+  if ((lost && underruns == 0 && attempt < 3)); then
+    echo "attempt $attempt: the graph lost the sound, not the program: playing and recording again"
+    attempt=$((attempt + 1))
+    continue
+  fi
+  ((underruns == 0)) || echo "the program's stream ran dry at the server"
+  exit 1
+done
 save_button
 "$xdrive" wait "Save As" 10 >/dev/null
 "$xdrive" focus "Save As"
@@ -99,16 +135,6 @@ for _ in $(seq 100); do [[ -f $work/tone.wav ]] && break; sleep 0.1; done
 [[ -f $work/tone.wav ]] || { echo "no file saved"; exit 1; }
 close_button
 expect_exit_zero "the close button"
-[[ -n ${KEEP_RECORDING:-} ]] && cp "$work/rec.raw" "$KEEP_RECORDING"
-# The server's own count tells a stream that ran dry from sound lost after it.
-underruns=$("$TEST_SERVER_UNDERRUNS" "$stream" "$mark")
-echo "the server counted $underruns underruns of the program's stream"
-if ! "$check" recording "$work/rec.raw" 1.0; then
-  [[ $underruns == 0 ]] && echo "none at the server: lost after the stream (graph or recorder)"
-  echo "times PipeWire found a node late: the program's $("$TEST_GRAPH_LATE" "$stream" \
-    "$graph_mark"), the recorder's $("$TEST_GRAPH_LATE" e2e-recorder "$graph_mark")"
-  exit 1
-fi
 "$check" wav "$work/tone.wav"
 
 # 2. Alt+X while the tone plays.

@@ -3,6 +3,8 @@
 # from running (pipewire-pulse stopped for a moment while it plays) is reported late; a name nobody
 # used is not, nor anything before the line given. Without it, a quantum lost in the graph could
 # be blamed on the player, so a server whose log no longer says what the count reads fails here.
+# tests/support/graph-loss likewise: the hold is found at its moment of the recording, for the
+# player and the recorder together, and not seconds away from it nor for a name nobody used.
 # Usage (under tests/support/with-pipewire): graph_late_test.sh
 set -euo pipefail
 : "${TEST_GRAPH_LOG:?run under tests/support/with-pipewire}"
@@ -21,13 +23,17 @@ trap cleanup EXIT
 source "$(dirname "$0")/scriptsteps.sh"
 
 sox -n -r 44100 -c 1 -b 16 -e signed-integer -t raw "$work/tone.raw" synth 3 sine 300 vol 0.5
-parec -d "$TEST_SINK.monitor" "${raw[@]}" --latency-msec=20 >"$work/monitor.raw" &
+recording_mark=$(($(wc -l <"$TEST_GRAPH_LOG") + 1))
+parec -d "$TEST_SINK.monitor" "${raw[@]}" --latency-msec=20 --client-name=recorder \
+  >"$work/monitor.raw" &
 pids+=($!)
 pacat "${raw[@]}" --client-name=held --stream-name=held-stream "$work/tone.raw" &
 player=$!
 pids+=("$player")
 wait_for 20 sounding "$work/monitor.raw" || fail "the tone never reached the sink"
 mark=$(($(wc -l <"$TEST_GRAPH_LOG") + 1))
+# Where the recording is when the hold begins: what parec has written, 20 ms behind.
+held_at=$(($(stat -c %s "$work/monitor.raw") / 2))
 # Eight quanta of the graph at its longest (2048 frames) without the stream's node.
 kill -STOP "$server"
 sleep 0.4
@@ -39,4 +45,13 @@ echo "times the held player's node was late: $held"
 [[ $("$count" absent "$mark") == 0 ]] || fail "lateness counted for a name nobody used"
 end=$(($(wc -l <"$TEST_GRAPH_LOG") + 1))
 [[ $("$count" held "$end") == 0 ]] || fail "lateness counted before the first line asked for"
-echo "graph-late counts as the graph reports"
+
+at() { awk -v n="$1" -v d="$2" 'BEGIN { printf "%.3f", n / 44100 + d }'; }
+loss=$TEST_GRAPH_LOSS
+"$loss" held recorder "$recording_mark" "$(at "$held_at" 0)" ||
+  fail "graph-loss found no lost cycle at the hold"
+! "$loss" held recorder "$recording_mark" "$(at "$held_at" 3)" >/dev/null ||
+  fail "graph-loss found a lost cycle 3 s after the hold"
+! "$loss" absent recorder "$recording_mark" "$(at "$held_at" 0)" >/dev/null ||
+  fail "graph-loss found a lost cycle for a name nobody used"
+echo "graph-late and graph-loss read the graph as it reports"

@@ -11,12 +11,38 @@ namespace testsupport {
 
 namespace {
 constexpr auto kBlock = static_cast<std::size_t>(kBlockSamples);
+
+long LogMark(const char* variable) {
+  QFile log(qEnvironmentVariable(variable));
+  if (!log.open(QIODevice::ReadOnly)) return 1;
+  return static_cast<long>(log.readAll().count('\n')) + 1;
+}
 }  // namespace
 
 long ServerLogMark() {
-  QFile log(qEnvironmentVariable("TEST_SERVER_LOG"));
-  if (!log.open(QIODevice::ReadOnly)) return 1;
-  return static_cast<long>(log.readAll().count('\n')) + 1;
+  return LogMark("TEST_SERVER_LOG");
+}
+
+long GraphLogMark() {
+  return LogMark("TEST_GRAPH_LOG");
+}
+
+GraphVerdict GraphLoss(const QString& player, const QString& recorder, long first, double at) {
+  GraphVerdict verdict;
+  const QString script = qEnvironmentVariable("TEST_GRAPH_LOSS");
+  if (script.isEmpty()) {
+    verdict.what = "no graph to ask (TEST_GRAPH_LOSS unset)";
+    return verdict;
+  }
+  QProcess ask;
+  ask.start(script, {player, recorder, QString::number(first), QString::number(at, 'f', 3)});
+  if (!ask.waitForFinished(30000) || ask.exitStatus() != QProcess::NormalExit) {
+    verdict.what = "tests/support/graph-loss did not answer";
+    return verdict;
+  }
+  verdict.lost = ask.exitCode() == 0;
+  verdict.what = (ask.readAllStandardOutput() + ask.readAllStandardError()).trimmed().toStdString();
+  return verdict;
 }
 
 int ServerUnderruns(const QString& name, long first) {
@@ -49,11 +75,14 @@ SoundMatch MatchRecording(const std::vector<int16_t>& recorded,
   std::size_t last = recorded.size() - 1;
   while (recorded[last] == 0) --last;
   match.toneSamples = last - first + 1;
+  match.differenceAt = first;
 
   std::size_t start = 0;
   while (start < expected.size() && expected[start] == 0) ++start;
   if (!exactStart) {
-    const std::size_t window = std::min<std::size_t>(512, match.toneSamples);
+    // Enough samples to fix the phase, and few enough that a gap moments after the first sound
+    // is found where it is: a cycle of the sound server holds 256 samples or more.
+    const std::size_t window = std::min<std::size_t>(64, match.toneSamples);
     const std::size_t limit = std::min(expected.size(), 2 * kBlock);
     bool found = false;
     for (std::size_t offset = 0; offset + window <= limit && !found; ++offset) {
@@ -78,6 +107,7 @@ SoundMatch MatchRecording(const std::vector<int16_t>& recorded,
       std::size_t zeros = 0;
       while (first + i + zeros <= last && recorded[first + i + zeros] == 0) ++zeros;
       match.silenceInserted = zeros >= 64;
+      match.differenceAt = first + i;
       match.why = "sample " + std::to_string(i) + " of the tone (block " +
                   std::to_string((start + i) / kBlock) + ", offset " +
                   std::to_string((start + i) % kBlock) + ") is " +

@@ -20,11 +20,24 @@ long ServerLogMark();
 // `first` on (tests/support/server-underruns), or -1 if there is none to be had.
 int ServerUnderruns(const QString& name, long first);
 
+// The first line of the graph's log (TEST_GRAPH_LOG, PipeWire's) not yet written; 1 without one.
+long GraphLogMark();
+
+// What tests/support/graph-loss found: whether the graph lost a cycle for the player and the
+// recorder alike at `at` seconds into the recording whose recorder started after log line
+// `first`, and its words.
+struct GraphVerdict {
+  bool lost = false;
+  std::string what;
+};
+GraphVerdict GraphLoss(const QString& player, const QString& recorder, long first, double at);
+
 struct SoundMatch {
   bool ok = false;
   std::string why;
   std::size_t toneSamples = 0;   // from the first to the last non-silent sample recorded
   bool silenceInserted = false;  // the first difference is a run of silence in the recording
+  std::size_t differenceAt = 0;  // where in the recording the first difference is
 };
 
 // Lines up the first non-silent sample of the recording with the expected stream and compares
