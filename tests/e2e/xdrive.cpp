@@ -16,6 +16,7 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -85,11 +86,26 @@ bool NeedsShift(Display* display, KeySym sym) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  Display* display = XOpenDisplay(nullptr);
+  // A connection to a running server on a heavily loaded machine was seen to fail once in some
+  // 50 end-to-end runs; it is tried again for two seconds, and a late success is reported, so
+  // that such a moment shows apart from a server that is not there.
+  Display* display = nullptr;
+  int tries = 0;
+  int error = 0;
+  for (; tries < 20 && !display; ++tries) {
+    if (tries > 0) Sleep(100);
+    errno = 0;
+    display = XOpenDisplay(nullptr);
+    error = errno;
+  }
   if (!display) {
     // Named, so that a wrong DISPLAY shows; tests/support/with-xvfb says if its server went away.
-    std::fprintf(stderr, "xdrive: cannot open display \"%s\"\n", XDisplayName(nullptr));
+    std::fprintf(stderr, "xdrive: cannot open display \"%s\" (%d tries; last: %s)\n",
+                 XDisplayName(nullptr), tries, error != 0 ? std::strerror(error) : "no reason");
     return 2;
+  }
+  if (tries > 1) {
+    std::fprintf(stderr, "xdrive: display \"%s\" opened on try %d\n", XDisplayName(nullptr), tries);
   }
   const std::string command = argv[1];
   const Window root = DefaultRootWindow(display);
