@@ -90,22 +90,23 @@ int main(int argc, char** argv) {
   // 50 end-to-end runs; it is tried again for two seconds, and a late success is reported, so
   // that such a moment shows apart from a server that is not there.
   Display* display = nullptr;
-  int tries = 0;
+  int attempts = 0;
   int error = 0;
-  for (; tries < 20 && !display; ++tries) {
-    if (tries > 0) Sleep(100);
+  for (; attempts < 20 && !display; ++attempts) {
+    if (attempts > 0) Sleep(100);
     errno = 0;
     display = XOpenDisplay(nullptr);
     error = errno;
   }
   if (!display) {
     // Named, so that a wrong DISPLAY shows; tests/support/with-xvfb says if its server went away.
-    std::fprintf(stderr, "xdrive: cannot open display \"%s\" (%d tries; last: %s)\n",
-                 XDisplayName(nullptr), tries, error != 0 ? std::strerror(error) : "no reason");
+    std::fprintf(stderr, "xdrive: cannot open display \"%s\" (%d attempts; last: %s)\n",
+                 XDisplayName(nullptr), attempts, error != 0 ? std::strerror(error) : "no reason");
     return 2;
   }
-  if (tries > 1) {
-    std::fprintf(stderr, "xdrive: display \"%s\" opened on try %d\n", XDisplayName(nullptr), tries);
+  if (attempts > 1) {
+    std::fprintf(stderr, "xdrive: display \"%s\" opened on attempt %d\n", XDisplayName(nullptr),
+                 attempts);
   }
   const std::string command = argv[1];
   const Window root = DefaultRootWindow(display);
