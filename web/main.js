@@ -161,6 +161,11 @@ async function main() {
   });
   window.addEventListener('pagehide', () => player.stop());
 
+  // The site kept for use without a network, and for an installed app's window. Where there is
+  // no service worker (a page opened from a file, a browser that has none) the page works the
+  // same online.
+  navigator.serviceWorker?.register('sw.js').catch(() => {});
+
   document.documentElement.dataset.ready = 'true';
   performance.mark('interactive');  // for the benchmark: load → controls working
 }

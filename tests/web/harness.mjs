@@ -9,15 +9,18 @@ import puppeteer from 'puppeteer-core';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm',
+  '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
 };
 
-// Serves dir on 127.0.0.1 at a free port; counts the requests and the bytes sent.
+// Serves dir on 127.0.0.1 at a free port; counts the requests and the bytes sent. stop() takes
+// the server off the network (as a lost connection would), start() brings it back at the same
+// address, serving `from` if given (another build of the site).
 export async function serve(dir) {
   const stats = {requests: 0, bytes: 0};
+  let root = dir;
   const server = createServer(async (req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
-    const file = join(dir, path.endsWith('/') ? `${path}index.html` : path);
+    const file = join(root, path.endsWith('/') ? `${path}index.html` : path);
     try {
       const body = await readFile(file);
       stats.requests++;
@@ -30,8 +33,16 @@ export async function serve(dir) {
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {url: `http://127.0.0.1:${server.address().port}/`, stats,
-          close: () => new Promise((resolve) => server.close(resolve))};
+  const port = server.address().port;
+  const stop = () => new Promise((resolve) => {
+    server.close(resolve);
+    server.closeAllConnections();
+  });
+  const start = async (from = root) => {
+    root = from;
+    await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  };
+  return {url: `http://127.0.0.1:${port}/`, stats, stop, start, close: stop};
 }
 
 // Chromium on the X display, playing through the PulseAudio server of the environment.

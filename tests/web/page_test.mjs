@@ -2,13 +2,13 @@
 // mouse and keyboard), checked against the desktop program's layout, texts, keys, files and
 // sound.
 //   node page_test.mjs CASE
-// CASE: layout, keys, save, accessibility, failure, close, playback (the last under
+// CASE: layout, keys, save, accessibility, failure, close, playback, offline (the last two under
 // tests/support/with-pulse, all under with-xvfb). The environment gives SYNTH_SOURCE_DIR (the
 // sources), WEB_SITE (the built site), WAVREF (the native file writer) and E2E_CHECK (the
 // desktop tests' checker of recordings).
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
-import {mkdtemp, readdir, readFile, rm, stat} from 'node:fs/promises';
+import {cp, mkdtemp, readdir, readFile, rm, stat, writeFile} from 'node:fs/promises';
 import {createRequire} from 'node:module';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -94,6 +94,55 @@ async function screenshotMatches(page, scale) {
     assert.ok(thumb[0] >= sl && thumb[0] + thumb[2] <= sl + sw && thumb[1] >= st &&
               thumb[1] + thumb[3] <= st + sh, `${id}'s thumb inside its rectangle`);
   }
+}
+
+// Plays and records at the private server's sink: record(name, {seconds, stop}) starts the
+// tone with Start, lets `seconds` of it reach the sink's monitor, runs `stop`, and returns the
+// recording once silence has followed; expectTone(path, minSeconds, mark) checks it is the exact
+// tone without a seam, naming the server's count of underruns of the browser's stream after log
+// line `mark` (logLine()) when it is not.
+function sink(page, work) {
+  const check = env('E2E_CHECK');
+  const monitor = `${env('TEST_SINK')}.monitor`;
+  const bytesPerSecond = 2 * 44100;
+  const record = async (name, {seconds, stop}) => {
+    const path = join(work, `${name}.raw`);
+    const size = async () => (await stat(path).catch(() => ({size: 0}))).size;
+    const parec = spawn('sh', ['-c', `exec parec -d ${monitor} --format=s16le ` +
+                               `--rate=44100 --channels=1 --latency-msec=50 > "${path}"`]);
+    try {
+      await until('the recorder', async () => (await size()) > 4410 * 2);
+      await page.click('#PlayBtn');
+      assert.equal(await text(page, 'PlayBtn'), 'Stop');
+      const soundAt = await until('the tone at the sink', async () => {
+        const raw = await readFile(path);
+        for (let i = 0; i + 1 < raw.length; i += 2) if (raw.readInt16LE(i) !== 0) return i;
+        return null;
+      }, 20);
+      await until(`${seconds} s of tone`,
+                  async () => (await size()) >= soundAt + seconds * bytesPerSecond, 60);
+      await stop();
+      assert.equal(await text(page, 'PlayBtn'), 'Start');
+      const end = await size();
+      await until('silence after', async () => (await size()) >= end + 0.7 * bytesPerSecond);
+    } finally {
+      parec.kill();
+    }
+    return path;
+  };
+  // Chromium's stream on the server ("Playback"): the server's own count of its underruns
+  // tells a browser that ran dry from sound lost after the stream.
+  const logLine = async () => (await readFile(env('TEST_SERVER_LOG'), 'utf8')).split('\n').length;
+  const expectTone = async (path, minSeconds, mark) => {
+    const r = await run(check, ['recording', path, String(minSeconds)]);
+    process.stdout.write(r.out);
+    if (r.code !== 0) {
+      const u = await run(env('TEST_SERVER_UNDERRUNS'), ['Playback', String(mark)]);
+      assert.fail(`${r.err.trim()}; the server counted ${u.out.trim()} underruns of the ` +
+                  'browser\'s stream');
+    }
+  };
+  return {record, expectTone, logLine};
 }
 
 const cases = {
@@ -387,53 +436,10 @@ const cases = {
   },
 
   async playback({browser, url}) {
-    const check = env('E2E_CHECK');
-    const sink = env('TEST_SINK');
     const work = await mkdtemp(join(tmpdir(), 'synthsound-web-rec-'));
     const {page, errors} = await openPage(browser, url);
-    const bytesPerSecond = 2 * 44100;
     try {
-      // Records the sink's monitor around an action; returns the recording's path once the
-      // tone has sounded, `after` has run, and silence has followed.
-      const record = async (name, {seconds, stop}) => {
-        const path = join(work, `${name}.raw`);
-        const size = async () => (await stat(path).catch(() => ({size: 0}))).size;
-        const parec = spawn('sh', ['-c', `exec parec -d ${sink}.monitor --format=s16le ` +
-                                   `--rate=44100 --channels=1 --latency-msec=50 > "${path}"`]);
-        try {
-          await until('the recorder', async () => (await size()) > 4410 * 2);
-          await page.click('#PlayBtn');
-          assert.equal(await text(page, 'PlayBtn'), 'Stop');
-          const soundAt = await until('the tone at the sink', async () => {
-            const raw = await readFile(path);
-            for (let i = 0; i + 1 < raw.length; i += 2) if (raw.readInt16LE(i) !== 0) return i;
-            return null;
-          }, 20);
-          await until(`${seconds} s of tone`,
-                      async () => (await size()) >= soundAt + seconds * bytesPerSecond, 60);
-          await stop();
-          assert.equal(await text(page, 'PlayBtn'), 'Start');
-          const end = await size();
-          await until('silence after', async () => (await size()) >= end + 0.7 * bytesPerSecond);
-        } finally {
-          parec.kill();
-        }
-        return path;
-      };
-      // Chromium's stream on the server ("Playback"): the server's own count of its underruns
-      // tells a browser that ran dry from sound lost after the stream.
-      const logLine = async () =>
-        (await readFile(env('TEST_SERVER_LOG'), 'utf8')).split('\n').length;
-      const expectTone = async (path, minSeconds, mark) => {
-        const r = await run(check, ['recording', path, String(minSeconds)]);
-        process.stdout.write(r.out);
-        if (r.code !== 0) {
-          const u = await run(env('TEST_SERVER_UNDERRUNS'), ['Playback', String(mark)]);
-          assert.fail(`${r.err.trim()}; the server counted ${u.out.trim()} underruns of the ` +
-                      'browser\'s stream');
-        }
-      };
-
+      const {record, expectTone, logLine} = sink(page, work);
       // Start, several seconds of the exact tone without a seam, Stop, then silence.
       let mark = await logLine();
       await expectTone(await record('start-stop', {
@@ -472,6 +478,85 @@ const cases = {
       await rm(work, {recursive: true, force: true});
     }
   },
+
+  // Installable, and after one visit it loads and plays without the server; a new build's worker
+  // takes over once no tab runs the old one, and its cache replaces the old.
+  async offline({browser, url, server}) {
+    const work = await mkdtemp(join(tmpdir(), 'synthsound-web-offline-'));
+    try {
+      let {page, errors} = await openPage(browser, url);
+      const version = () => page.evaluate(async () => (await caches.keys()).sort());
+      await until('the service worker active', () => page.evaluate(async () =>
+        (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated'));
+      const first = await version();
+      assert.equal(first.length, 1, `one cache of the site: ${first}`);
+      const cdp = await page.createCDPSession();
+      const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, [], 'Chromium finds it installable');
+      const manifest = await page.evaluate(async () =>
+        (await fetch(document.querySelector('link[rel=manifest]').href)).json());
+      assert.equal(manifest.name, '音の合成');
+      assert.equal(manifest.display, 'standalone');
+      for (const icon of manifest.icons) {
+        const png = await decodePng(await readFile(join(env('WEB_SITE'), icon.src)));
+        assert.equal(`${png.width}x${png.height}`, icon.sizes);
+        // The program's picture: the teal field inside its white frame.
+        assert.deepEqual(png.pixel(png.width >> 1, png.height >> 3), TEAL, icon.src);
+      }
+
+      // The server gone: the page loads from the cache, works and plays the exact tone.
+      await server.stop();
+      const requests = server.stats.requests;
+      await page.reload();
+      await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
+      assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
+      const {record, expectTone, logLine} = sink(page, work);
+      const mark = await logLine();
+      await expectTone(await record('offline', {seconds: 1, stop: () => page.click('#PlayBtn')}),
+                       0.9, mark);
+      assert.equal(server.stats.requests, requests);
+      assert.deepEqual(errors, []);
+
+      // A new build (one file changed, the worker stamped anew) at the same address.
+      const next = join(work, 'site');
+      await cp(env('WEB_SITE'), next, {recursive: true});
+      await writeFile(join(next, 'index.html'),
+                      `${await readFile(join(next, 'index.html'), 'utf8')}<!-- next -->\n`);
+      const stamp = await run('cmake', [`-DCMAKE_INSTALL_PREFIX=${next}`, '-P',
+                                        join(env('SYNTH_SOURCE_DIR'), 'web/stampworker.cmake')]);
+      assert.equal(stamp.code, 0, stamp.err);
+      await server.start(next);
+      // The tab that runs the old build keeps it, whole, through a reload ...
+      await page.reload();
+      await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
+      await until('the new build\'s worker installed', async () =>
+        (await version()).length === 2);
+      assert.equal((await page.content()).includes('<!-- next -->'), false);
+      // ... and once no tab runs it, the next visit is the new build, and only its cache is kept.
+      // (A blank tab watches the workers, so that the visit waits for the new one's turn.)
+      const watcher = await browser.newPage();
+      const workers = await watcher.createCDPSession();
+      const states = new Map();
+      workers.on('ServiceWorker.workerVersionUpdated', ({versions}) => {
+        for (const v of versions) states.set(v.versionId, v.status);
+      });
+      await workers.send('ServiceWorker.enable');
+      await page.close();
+      await until('the new build\'s worker active and the old one gone', () => {
+        const all = [...states.values()];
+        return all.includes('activated') && all.includes('redundant');
+      });
+      await workers.detach();
+      ({page, errors} = await openPage(browser, url));
+      await until('the old cache deleted', async () => (await version()).length === 1);
+      const [now] = await version();
+      assert.notEqual(now, first[0]);
+      assert.equal((await page.content()).includes('<!-- next -->'), true);
+      assert.deepEqual(errors, []);
+    } finally {
+      await rm(work, {recursive: true, force: true});
+    }
+  },
 };
 
 const name = process.argv[2];
@@ -482,7 +567,7 @@ if (!cases[name]) {
 const server = await serve(env('WEB_SITE'));
 const {browser, close} = await launch();
 try {
-  await cases[name]({browser, url: server.url});
+  await cases[name]({browser, url: server.url, server});
   console.log(`${name}: passed`);
 } finally {
   await close();

@@ -1,0 +1,26 @@
+# Run by cmake --install: writes the service worker into the installed site with the site's
+# files and a version made from their contents, so that each build that changes a file is a new
+# worker with a cache of its own.
+# A relative prefix (cmake --install ... --prefix build/web) is the working folder's.
+get_filename_component(site "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+file(GLOB_RECURSE files RELATIVE "${site}" "${site}/*")
+list(REMOVE_ITEM files sw.js)
+list(SORT files)
+if(NOT files)
+  message(FATAL_ERROR "No site in ${site} for the service worker")
+endif()
+set(hashes "")
+set(list "'./'")
+foreach(file IN LISTS files)
+  file(SHA256 "${site}/${file}" hash)
+  string(APPEND hashes "${file} ${hash}\n")
+  string(APPEND list ", '${file}'")
+endforeach()
+string(SHA256 version "${hashes}")
+string(SUBSTRING "${version}" 0 16 version)
+file(READ "${CMAKE_CURRENT_LIST_DIR}/sw.js" worker)
+string(REPLACE "@SITE_VERSION@" "${version}" worker "${worker}")
+string(REPLACE "@SITE_FILES@" "${list}" worker "${worker}")
+file(WRITE "${site}/sw.js" "${worker}")
+list(LENGTH files count)
+message(STATUS "Service worker: build ${version}, ${count} files")
