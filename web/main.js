@@ -4,6 +4,7 @@ import loadCore from './core.js';
 import {Player} from './playback.js';
 import {saveTone} from './save.js';
 import {TrackBar} from './slider.js';
+import {takeTouches} from './touch.js';
 import {Trace} from './trace.js';
 
 // The program's own warning texts.
@@ -109,9 +110,10 @@ async function main() {
     levelLabels.set(c.index, label(panel1, c.label, String(core.level(c.index)), c.labelLeft, 122,
                                    cls));
   }
+  const sliders = [];
   for (const index of TAB_ORDER) {
     const c = LEVELS.find((l) => l.index === index);
-    new TrackBar({
+    sliders.push(new TrackBar({
       id: c.bar, parent: panel1, vertical: true, left: c.left, top: c.top, width: 30,
       height: c.height, max: 100, page: 5, tick: 10, position: c.start,
       labelledBy: c.headingId, describedBy: 'LevelDesc', shown: (p) => 100 - p,
@@ -121,7 +123,7 @@ async function main() {
         levelLabels.get(index).textContent = String(level);
         updateSound();
       },
-    });
+    }));
   }
   const readout = $('Label0');
   const baseFreqBar = new TrackBar({
@@ -136,6 +138,7 @@ async function main() {
     },
   });
   panel3.insertBefore(baseFreqBar.el, readout);  // before the play button in the tab order
+  takeTouches([...sliders, baseFreqBar], [playBtn, $('CloseBtn'), $('SaveBtn')]);
 
   playBtn.addEventListener('click', () => {
     if (player.playing) player.stop(); else player.start();

@@ -144,6 +144,14 @@ export class TrackBar {
     e.preventDefault();
   }
 
+  // A drag begun by a touch that landed near the thumb rather than on it (web/touch.js): the
+  // thumb keeps its distance from the finger, as it keeps its grip on the thumb.
+  grab(e) {
+    this.el.focus();
+    this.drag = {grab: this.along(e) - this.thumbOffset(this.position)};
+    this.el.setPointerCapture(e.pointerId);
+  }
+
   pointerMove(e) {
     if (!this.drag) return;
     const p = Math.min(this.max, Math.max(0, this.positionAt(this.along(e) - this.drag.grab)));

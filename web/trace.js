@@ -1,39 +1,48 @@
-// The trace area: the core's points, one per device-pixel column, drawn as a one-pixel white
-// polyline without antialiasing on teal, so that it is as sharp at any devicePixelRatio as the
-// desktop's at any density.
+// The trace area: the core's points, one per device-pixel column on screen, drawn as a one-pixel
+// white polyline without antialiasing on teal, so that it is as sharp at any devicePixelRatio and
+// zoom as the desktop's at any density.
 
 const TEAL = [0, 128, 128];
 const WHITE = [255, 255, 255];
+// Columns at most: a deep pinch zoom is drawn scaled up rather than at every device pixel.
+const MAX_COLUMNS = 4096;
 
 export class Trace {
   constructor(canvas, core) {
     this.canvas = canvas;
     this.core = core;
     this.context = canvas.getContext('2d');
-    this.fit();
-    // Browser zoom and some emulations report a new ratio by a resize, not the media query.
-    window.addEventListener('resize', () => {
-      if ((window.devicePixelRatio || 1) !== this.ratio) this.fit();
-    });
+    this.fitScreen();
+    // Browser zoom and some emulations report a new ratio by a resize, not the media query; a
+    // pinch zoom or a phone's fitting of the window changes the visual viewport's scale.
+    window.addEventListener('resize', () => this.fitScreen());
+    window.visualViewport?.addEventListener('resize', () => this.fitScreen());
   }
 
-  // Sizes the canvas to the area's device pixels and has the core compute points for it; a
-  // change of devicePixelRatio (zoom, another monitor) refits it.
-  fit() {
+  // The area's size on screen in device pixels: devicePixelRatio times the page's own scale (a
+  // phone's viewport that fits the 384-pixel window into a narrower screen, a pinch zoom), which
+  // the ratio leaves out, as does ResizeObserver's device-pixel box in Chromium.
+  fitScreen() {
     const ratio = window.devicePixelRatio || 1;
+    const scale = Math.min(window.visualViewport?.scale ?? 1, MAX_COLUMNS / (256 * ratio));
+    this.fit(Math.round(256 * ratio * scale), Math.round(160 * ratio * scale));
+    if (ratio === this.ratio) return;
+    // One listener at a time, for the ratio now in force: an event, not a poll.
     this.ratio = ratio;
-    const width = Math.round(256 * ratio);
-    const height = Math.round(160 * ratio);
+    this.ratioQuery?.removeEventListener('change', this.onRatio);
+    this.ratioQuery = window.matchMedia(`(resolution: ${ratio}dppx)`);
+    this.onRatio = () => this.fitScreen();
+    this.ratioQuery.addEventListener('change', this.onRatio);
+  }
+
+  // Sizes the canvas to width × height device pixels and has the core compute points for it.
+  fit(width, height) {
+    if (width === this.canvas.width && height === this.canvas.height && this.image) return;
     this.canvas.width = width;
     this.canvas.height = height;
     this.image = this.context.createImageData(width, height);
     this.core.traceArea(width, height);
     this.draw();
-    // One listener at a time, for the ratio now in force: an event, not a poll.
-    this.ratioQuery?.removeEventListener('change', this.onRatio);
-    this.ratioQuery = window.matchMedia(`(resolution: ${ratio}dppx)`);
-    this.onRatio = () => this.fit();
-    this.ratioQuery.addEventListener('change', this.onRatio);
   }
 
   // Paints the teal background and the current points in white.

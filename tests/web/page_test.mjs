@@ -2,10 +2,10 @@
 // mouse and keyboard), checked against the desktop program's layout, texts, keys, files and
 // sound.
 //   node page_test.mjs CASE
-// CASE: layout, keys, save, accessibility, failure, close, playback, offline (the last two under
-// tests/support/with-pulse, all under with-xvfb). The environment gives SYNTH_SOURCE_DIR (the
-// sources), WEB_SITE (the built site), WAVREF (the native file writer) and E2E_CHECK (the
-// desktop tests' checker of recordings).
+// CASE: layout, keys, save, accessibility, failure, close, touch, playback, offline (the last
+// three under tests/support/with-pulse, all under with-xvfb). The environment gives
+// SYNTH_SOURCE_DIR (the sources), WEB_SITE (the built site), WAVREF (the native file writer) and
+// E2E_CHECK (the desktop tests' checker of recordings).
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
 import {cp, mkdtemp, readdir, readFile, rm, stat, writeFile} from 'node:fs/promises';
@@ -93,6 +93,32 @@ async function screenshotMatches(page, scale) {
     const thumb = await absolute(page, `${id} .thumb`);
     assert.ok(thumb[0] >= sl && thumb[0] + thumb[2] <= sl + sw && thumb[1] >= st &&
               thumb[1] + thumb[3] <= st + sh, `${id}'s thumb inside its rectangle`);
+  }
+}
+
+// The trace on screen at the page's zoom: a canvas of a column for every device pixel the area
+// covers, and in the screenshot every column of the area holds the trace, joined to the next.
+async function traceUnbroken(page, ratio, zoom, name) {
+  const k = ratio * zoom;
+  const {canvas, box} = await page.$eval('#PaintBox1', (c) => {
+    const r = c.getBoundingClientRect();
+    return {canvas: [c.width, c.height], box: [r.left, r.top]};
+  });
+  assert.deepEqual(canvas, [Math.round(256 * k), Math.round(160 * k)], `${name}: trace columns`);
+  const shot = await decodePng(Buffer.from(await page.screenshot({type: 'png'})));
+  const [x0, y0] = box.map((v) => Math.round(v * k));
+  let previous = null;
+  for (let x = x0 + 1; x < x0 + canvas[0] - 1; ++x) {
+    let low = Infinity, high = -Infinity;
+    for (let y = y0; y < y0 + canvas[1]; ++y) {
+      if (shot.pixel(x, y).every((c) => c > 200)) { low = Math.min(low, y); high = y; }
+    }
+    assert.ok(high >= low, `${name}: no trace in column ${x - x0}`);
+    if (previous) {
+      assert.ok(low <= previous[1] + 1 && high >= previous[0] - 1,
+                `${name}: the trace broken before column ${x - x0}`);
+    }
+    previous = [low, high];
   }
 }
 
@@ -418,7 +444,9 @@ const cases = {
   async close({browser, url}) {
     // A tab that a script opened: the close button closes it.
     const {page: opener} = await openPage(browser, url);
-    const opened = new Promise((resolve) => browser.once('targetcreated', resolve));
+    // The tab, not another target (the service worker's).
+    const opened = browser.waitForTarget(
+        (t) => t.type() === 'page' && t.opener() === opener.target(), {timeout: 60000});
     await opener.evaluate((u) => { window.open(u, 'synth'); }, url);
     const page = await (await opened).page();
     await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
@@ -476,6 +504,78 @@ const cases = {
       assert.deepEqual(errors, []);
     } finally {
       await rm(work, {recursive: true, force: true});
+    }
+  },
+
+  // A finger on a phone and a tablet: the nearest thumb or button within 22 pixels on screen
+  // takes a touch; the trace has a column for every device pixel on screen, unbroken.
+  async touch({url}) {
+    for (const [name, scale, width, height] of [['phone', 3, 360, 740],
+                                                ['tablet', 2, 768, 1024]]) {
+      const device = await launch({scale});
+      try {
+        const page = (await device.browser.pages())[0];
+        const errors = [];
+        page.on('pageerror', (e) => errors.push(String(e)));
+        await page.emulate({
+          viewport: {width, height, deviceScaleFactor: scale, isMobile: true, hasTouch: true},
+          userAgent: 'Mozilla/5.0 (Linux; Android 14; Mobile) AppleWebKit/537.36 (KHTML, like ' +
+                     'Gecko) Chrome/156.0 Mobile Safari/537.36',
+        });
+        await page.goto(url);
+        await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
+        // The window fitted to the screen's width: CSS pixels times zoom are pixels on screen.
+        const zoom = await page.evaluate(() => window.visualViewport.scale);
+        assert.ok(Math.abs(zoom - width / 384) < 1e-6, `${name}: the window fits (${zoom})`);
+        await traceUnbroken(page, scale, zoom, name);
+
+        // Touches, in CSS pixels of the window; `off` in pixels on screen.
+        const rect = (selector) => page.$eval(selector, (e) => {
+          const r = e.getBoundingClientRect();
+          return {left: r.left, top: r.top, right: r.right, bottom: r.bottom};
+        });
+        const screen = (px) => px / zoom;
+        const touchDrag = async (x, y, dy) => {
+          await page.touchscreen.touchStart(x, y);
+          for (let i = 1; i <= 4; ++i) await page.touchscreen.touchMove(x, y + (dy * i) / 4);
+          await page.touchscreen.touchEnd();
+        };
+        // 15 pixels on screen under the thumb of 3倍 (at level 0, the slider's bottom): a drag of
+        // 18 CSS pixels up moves it as the finger goes, not by a page step of 5.
+        const thumb3 = await rect('#TrackBar3 .thumb');
+        await touchDrag((thumb3.left + thumb3.right) / 2, thumb3.bottom + screen(15), -18);
+        const level3 = Number(await text(page, 'Label3'));
+        assert.ok(level3 > 5 && level3 < 100, `${name}: a drag near the thumb (level ${level3})`);
+        // A tap in the channel 30 pixels on screen over the thumb of 5倍 still pages: 0 to 5.
+        const bar5 = await rect('#TrackBar5');
+        const thumb5 = await rect('#TrackBar5 .thumb');
+        await page.touchscreen.tap((bar5.left + bar5.right) / 2, thumb5.top - screen(30));
+        assert.equal(await text(page, 'Label5'), '5', `${name}: a tap in the channel pages`);
+        // 20 pixels on screen beside Start: it starts, and a tap on it stops.
+        const play = await rect('#PlayBtn');
+        await page.touchscreen.tap(play.left - screen(20), (play.top + play.bottom) / 2);
+        await until('the tone started by a near tap', async () =>
+          (await text(page, 'PlayBtn')) === 'Stop');
+        await page.touchscreen.tap((play.left + play.right) / 2, (play.top + play.bottom) / 2);
+        await until('the tone stopped', async () => (await text(page, 'PlayBtn')) === 'Start');
+        // 20 pixels on screen under 音を保存, outside the window: the save begins.
+        await page.evaluate(() => {
+          window.saveAsked = 0;
+          window.showSaveFilePicker = async () => {
+            ++window.saveAsked;
+            throw new DOMException('no', 'AbortError');
+          };
+        });
+        const save = await rect('#SaveBtn');
+        await page.touchscreen.tap((save.left + save.right) / 2, save.bottom + screen(20));
+        await until('the save asked for a file', () => page.evaluate(() => window.saveAsked));
+        // 30 pixels on screen away from it, nothing.
+        await page.touchscreen.tap((save.left + save.right) / 2, save.bottom + screen(30));
+        assert.equal(await page.evaluate(() => window.saveAsked), 1, `${name}: a far tap`);
+        assert.deepEqual(errors, []);
+      } finally {
+        await device.close();
+      }
     }
   },
 

@@ -31,7 +31,9 @@ expect() {
   shift 2
   out=$(env -u CHROMIUM PATH="$work/bin" /bin/bash "$work/ready" "$@" 2>&1) || got=$?
   if [[ $got != "$want" || $out != *"$words"* ]]; then
-    echo "FAIL: ready $* on a machine with [$(ls "$work/bin" | tr '\n' ' ')$([[ -d $work/node_modules ]] && echo modules)]:"
+    local tools
+    tools="$(ls "$work/bin" | tr '\n' ' ')$([[ -d $work/node_modules ]] && echo modules)"
+    echo "FAIL: ready $* on a machine with [$tools]:"
     echo "  exit $got, wanted $want; output: $out"
     failures=$((failures + 1))
   fi
