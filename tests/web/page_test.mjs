@@ -26,6 +26,10 @@ const env = (name) => {
 
 const TEAL = [0, 128, 128];
 const WHITE = [255, 255, 255];
+// The desktop window's face, and its panels' raised bevel, under its default style.
+const FACE = [239, 239, 239];
+const LIGHT = [255, 255, 255];
+const SHADOW = [159, 159, 159];
 const TAB_ORDER = ['TrackBar05', 'TrackBar1', 'TrackBar3', 'TrackBar4', 'TrackBar5', 'TrackBar6',
                    'TrackBar7', 'TrackBar8', 'TrackBar2', 'TrackBar15', 'BaseFreqBar', 'PlayBtn',
                    'CloseBtn', 'SaveBtn'];
@@ -78,8 +82,11 @@ async function screenshotMatches(page, scale) {
   const [l, t, w, hh] = await absolute(page, 'Panel2');
   assert.deepEqual(at(l + 2, t + 2), TEAL, 'Panel2 inside');
   assert.deepEqual(at(l + w - 3, t + hh - 3), TEAL, 'Panel2 inside');
+  // The desktop window's face and bevel colours, whatever the browser's own system colours.
   const face = at(l - 2, t + hh + 2);
-  assert.notDeepEqual(face, TEAL, 'outside Panel2');
+  assert.deepEqual(face, FACE, 'the window face under Panel2');
+  assert.deepEqual(at(l, t), LIGHT, 'Panel2 bevel, top left');
+  assert.deepEqual(at(l + w - 1, t + hh - 1), SHADOW, 'Panel2 bevel, bottom right');
   assert.deepEqual(at(l + w + 2, t + 2), face, 'the window face right of Panel2');
   for (const id of ['PlayBtn', 'SaveBtn', 'CloseBtn']) {
     const [bl, bt, bw, bh] = await absolute(page, id);
