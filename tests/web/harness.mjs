@@ -1,11 +1,19 @@
-// What the page tests share: a static server for the built site, Debian's Chromium driven over
-// the DevTools protocol, and waiting on conditions with generous upper bounds.
+// What the page tests share: a static server for the built site; the browser engine of
+// WEB_ENGINE (chromium, the default, and firefox driven by puppeteer over the DevTools protocol
+// and WebDriver BiDi; webkit by WebKitWebDriver, webdriver.mjs), all Debian's; and waiting on
+// conditions with generous upper bounds.
 import {spawn} from 'node:child_process';
-import {readFile, mkdtemp, rm} from 'node:fs/promises';
+import {mkdir, mkdtemp, readFile, rm} from 'node:fs/promises';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {extname, join, normalize} from 'node:path';
 import puppeteer from 'puppeteer-core';
+
+import {launchWebKit} from './webdriver.mjs';
+
+export const ENGINE = process.env.WEB_ENGINE ?? 'chromium';
+const ENGINES = ['chromium', 'firefox', 'webkit'];
+if (!ENGINES.includes(ENGINE)) throw new Error(`WEB_ENGINE: one of ${ENGINES.join(', ')}`);
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
@@ -14,15 +22,23 @@ const TYPES = {
 
 // Serves dir on 127.0.0.1 at a free port; counts the requests and the bytes sent. stop() takes
 // the server off the network (as a lost connection would), start() brings it back at the same
-// address, serving `from` if given (another build of the site).
+// address, serving `from` if given (another build of the site). inject(script) gives a token: a
+// page asked for with ?inject=TOKEN gets the script before its own (for a driver that cannot run
+// one there itself).
 export async function serve(dir) {
   const stats = {requests: 0, bytes: 0};
   let root = dir;
+  const scripts = [];
   const server = createServer(async (req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
+    const url = new URL(req.url, 'http://x');
+    const path = normalize(decodeURIComponent(url.pathname));
     const file = join(root, path.endsWith('/') ? `${path}index.html` : path);
     try {
-      const body = await readFile(file);
+      let body = await readFile(file);
+      const script = scripts[Number(url.searchParams.get('inject'))];
+      if (script !== undefined && extname(file) === '.html') {
+        body = Buffer.from(body.toString().replace('<head>', `<head>\n<script>${script}</script>`));
+      }
       stats.requests++;
       stats.bytes += body.length;
       res.writeHead(200, {'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream'});
@@ -42,48 +58,99 @@ export async function serve(dir) {
     root = from;
     await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
   };
-  return {url: `http://127.0.0.1:${port}/`, stats, stop, start, close: stop};
+  const inject = (script) => String(scripts.push(script) - 1);
+  return {url: `http://127.0.0.1:${port}/`, stats, stop, start, close: stop, inject};
 }
 
-// Chromium on the X display, playing through the PulseAudio server of the environment.
-export async function launch({scale = 1} = {}) {
-  const profile = await mkdtemp(join(tmpdir(), 'synthsound-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: false,
-    userDataDir: profile,
-    defaultViewport: {width: 384, height: 365, deviceScaleFactor: scale},
-    args: ['--no-sandbox', '--no-first-run', '--no-default-browser-check',
-           '--disable-background-networking', '--disable-component-update',
-           '--window-size=600,600', `--force-device-scale-factor=${scale}`],
-  });
+// The engine's browser on the X display, playing through the PulseAudio server of the
+// environment, its viewport the window's size at `scale` device pixels per CSS pixel; its
+// downloads go to the folder `downloads`. `inject` is the server's (serve()), for WebKit.
+export async function launch({scale = 1, inject, engine = ENGINE} = {}) {
+  const [width, height] = [384, 365];
+  const profile = await mkdtemp(join(tmpdir(), `synthsound-${engine}-`));
+  const downloads = join(profile, 'downloads');
+  await mkdir(downloads);
+  let browser, stop;
+  if (engine === 'webkit') {
+    if (!inject) throw new Error('WebKit needs the server\'s inject');
+    ({browser, close: stop} = await launchWebKit({scale, width, height, inject, profile,
+                                                   downloads}));
+  } else {
+    browser = await puppeteer.launch({
+      browser: engine === 'firefox' ? 'firefox' : 'chrome',
+      executablePath: engine === 'firefox' ? process.env.FIREFOX ?? '/usr/bin/firefox-esr'
+                                           : process.env.CHROMIUM ?? '/usr/bin/chromium',
+      headless: false,
+      userDataDir: join(profile, 'profile'),
+      defaultViewport: {width, height, deviceScaleFactor: scale},
+      ...(engine === 'firefox' ? {
+        extraPrefsFirefox: {
+          'layout.css.devPixelsPerPx': String(scale),
+          'browser.download.dir': downloads,
+          'browser.download.folderList': 2,
+          'browser.download.useDownloadDir': true,
+          'browser.download.always_ask_before_handling_new_types': false,
+          'browser.download.alwaysOpenPanel': false,
+        },
+        args: ['--width=600', '--height=600'],
+      } : {
+        args: ['--no-sandbox', '--no-first-run', '--no-default-browser-check',
+               '--disable-background-networking', '--disable-component-update',
+               '--window-size=600,600', `--force-device-scale-factor=${scale}`],
+      }),
+    });
+    if (engine === 'chromium') {
+      const cdp = await browser.target().createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+    }
+    stop = () => browser.close();
+  }
+  browser.viewport = {width, height, deviceScaleFactor: scale};
   const close = async () => {
-    await browser.close();
-    await rm(profile, {recursive: true, force: true});
+    await stop();
+    // (A browser's helper processes may still be writing their caches as they go.)
+    await rm(profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 200});
   };
-  return {browser, close};
+  return {browser, close, downloads};
 }
 
-// Counts the page's own calls of timers and animation frames, from before its scripts run.
-function countTimers() {
+// A new tab (WebKit: a browser of its own) at the window's size.
+export async function newPage(browser) {
+  const page = await browser.newPage();
+  // Firefox's pages start at the browser window's size.
+  if (ENGINE === 'firefox') await page.setViewport(browser.viewport);
+  return page;
+}
+
+// Counts the page's own calls of timers and animation frames, and keeps its errors, from before
+// its scripts run.
+function watchPage() {
   window.timerCalls = [];
   for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame',
                       'requestIdleCallback']) {
     const original = window[name];
     window[name] = function(...args) {
-      window.timerCalls.push(name);
+      // The page's own scripts' calls, not a driver's (WebKit's runs its scripts on timers).
+      if (/\/[\w.-]+\.m?js:\d+/.test(new Error().stack ?? '')) window.timerCalls.push(name);
       return original.apply(this, args);
     };
   }
+  window.pageErrors = [];
+  window.addEventListener('error', (e) => window.pageErrors.push(String(e.error ?? e.message)));
+  window.addEventListener('unhandledrejection', (e) => window.pageErrors.push(String(e.reason)));
 }
 
+// The page at url, its scripts watched; errors() is what it threw, as the engine reports it
+// (WebKit: as the page itself saw it).
 export async function openPage(browser, url) {
-  const page = (await browser.pages())[0] ?? await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  await page.evaluateOnNewDocument(countTimers);
+  const page = (await browser.pages())[0] ?? await newPage(browser);
+  if (ENGINE === 'firefox') await page.setViewport(browser.viewport);
+  const thrown = [];
+  if (ENGINE !== 'webkit') page.on('pageerror', (e) => thrown.push(String(e)));
+  await page.evaluateOnNewDocument(watchPage);
   await page.goto(url);
   await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
+  const errors = async () => ENGINE === 'webkit' ? page.evaluate(() => window.pageErrors) : thrown;
   return {page, errors};
 }
 

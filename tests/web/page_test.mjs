@@ -1,11 +1,11 @@
-// The web edition in Debian's Chromium, driven by real input events (the DevTools protocol's
-// mouse and keyboard), checked against the desktop program's layout, texts, keys, files and
-// sound.
+// The web edition in a browser engine (WEB_ENGINE: chromium, firefox or webkit; harness.mjs),
+// driven by real input events (the driver's mouse and keyboard), checked against the desktop
+// program's layout, texts, keys, files and sound.
 //   node page_test.mjs CASE
-// CASE: layout, keys, save, accessibility, failure, close, touch, playback, offline (the last
-// three under tests/support/with-pulse, all under with-xvfb). The environment gives
-// SYNTH_SOURCE_DIR (the sources), WEB_SITE (the built site), WAVREF (the native file writer) and
-// E2E_CHECK (the desktop tests' checker of recordings).
+// CASE: layout, keys, save, accessibility, failure, close, playback, and in Chromium alone touch
+// and offline (those three under tests/support/with-pulse, all under with-xvfb). The environment
+// gives SYNTH_SOURCE_DIR (the sources), WEB_SITE (the built site), WAVREF (the native file
+// writer) and E2E_CHECK (the desktop tests' checker of recordings).
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
 import {cp, mkdtemp, readdir, readFile, rm, stat, writeFile} from 'node:fs/promises';
@@ -15,7 +15,7 @@ import {join} from 'node:path';
 import {TargetCloseError} from 'puppeteer-core';
 
 import {
-  attr, decodePng, launch, openPage, run, serve, text, timerCalls, until,
+  attr, decodePng, ENGINE, launch, newPage, openPage, run, serve, text, timerCalls, until,
 } from './harness.mjs';
 
 const env = (name) => {
@@ -66,7 +66,8 @@ async function screenshotMatches(page, scale) {
   assert.deepEqual(await page.$eval('#PaintBox1', (c) => [c.width, c.height]),
                    [256 * scale, 160 * scale]);
   const shot = await decodePng(Buffer.from(await page.screenshot({type: 'png'})));
-  assert.equal(shot.width, 384 * scale);
+  // (WebKit's window is wider than the page's: MiniBrowser has a least width.)
+  assert.equal(shot.width, await page.evaluate(() => innerWidth) * scale);
   const at = (x, y) => shot.pixel(Math.floor(x * scale), Math.floor(y * scale));
   const box = [8 + 5, 5 + 5];  // the trace area in the window
   // One table entry per device-pixel column, as the desktop's trace at any density: column 43
@@ -129,6 +130,35 @@ async function traceUnbroken(page, ratio, zoom, name) {
   }
 }
 
+// The name of each engine's stream on PulseAudio (Firefox's is the page's title).
+const STREAM = {chromium: 'Playback', firefox: '音の合成', webkit: 'Playback Stream'};
+
+// A recording cut at its stretches of silence inside the sound (8 samples or more: the tone,
+// 256 Hz at half scale, is never 0 twice in a row): the pieces of sound, where the stretches
+// were, and the samples from the first sound to the last.
+function splitAtHoles(raw) {
+  const n = raw.length >> 1;
+  const at = (i) => raw.readInt16LE(2 * i);
+  let first = 0, last = n - 1;
+  while (first < n && at(first) === 0) ++first;
+  while (last > first && at(last) === 0) --last;
+  const pieces = [], stretches = [];
+  let from = first;
+  for (let i = first; i <= last;) {
+    if (at(i) !== 0) { ++i; continue; }
+    let j = i;
+    while (at(j) === 0) ++j;
+    if (j - i >= 8) {
+      pieces.push(raw.subarray(2 * from, 2 * i));
+      stretches.push([i, j - i]);
+      from = j;
+    }
+    i = j;
+  }
+  pieces.push(raw.subarray(2 * from, 2 * (last + 1)));
+  return {pieces, stretches, span: last + 1 - first};
+}
+
 // Plays and records at the private server's sink: record(name, {seconds, stop}) starts the
 // tone with Start, lets `seconds` of it reach the sink's monitor, runs `stop`, and returns the
 // recording once silence has followed; expectTone(path, minSeconds, mark) checks it is the exact
@@ -163,23 +193,47 @@ function sink(page, work) {
     }
     return path;
   };
-  // Chromium's stream on the server ("Playback"): the server's own count of its underruns
-  // tells a browser that ran dry from sound lost after the stream.
+  // The browser's stream on the server: the server's own count of its underruns tells a browser
+  // that ran dry from sound lost after the stream.
   const logLine = async () => (await readFile(env('TEST_SERVER_LOG'), 'utf8')).split('\n').length;
+  const underruns = async (mark) => {
+    const u = await run(env('TEST_SERVER_UNDERRUNS'), [STREAM[ENGINE], String(mark)]);
+    return Number(u.out.trim());
+  };
   const expectTone = async (path, minSeconds, mark) => {
+    const counted = await underruns(mark);
     const r = await run(check, ['recording', path, String(minSeconds)]);
     process.stdout.write(r.out);
-    if (r.code !== 0) {
-      const u = await run(env('TEST_SERVER_UNDERRUNS'), ['Playback', String(mark)]);
-      assert.fail(`${r.err.trim()}; the server counted ${u.out.trim()} underruns of the ` +
-                  'browser\'s stream');
+    if (r.code === 0) return;
+    // Firefox's and WebKit's own output buffers (about 30 ms and 50 ms, whatever the page asks)
+    // run dry on a busy machine, as their own oscillators do (bench/web/control): the server
+    // plays silence until the browser catches up, and the browser has skipped or repeated some
+    // of the sound by then. There each stretch of silence must be one the server counted, and
+    // the sound between them the exact tone, unbroken; Chromium must hold.
+    const {pieces, stretches, span} = splitAtHoles(await readFile(path));
+    if (ENGINE === 'chromium' || stretches.length === 0 || stretches.length > counted) {
+      assert.fail(`${r.err.trim()}; ${stretches.length} stretches of silence inside the sound; ` +
+                  `the server counted ${counted} underruns of the browser's stream`);
+    }
+    console.log(`${stretches.length} stretches of silence (${stretches.map(([at, n]) =>
+      `${n} samples at ${(at / 44100).toFixed(3)} s`).join(', ')}), ${counted} underruns ` +
+                'counted; the tone between them:');
+    assert.ok(span >= minSeconds * 44100, `the sound lasted ${span / 44100} s`);
+    for (const [i, piece] of pieces.entries()) {
+      if (piece.length < 2 * 256) continue;  // too short to place in the tone
+      const file = `${path}.${i}`;
+      const silence = Buffer.alloc(2 * 4410);
+      await writeFile(file, Buffer.concat([silence, piece, silence]));
+      const p = await run(check, ['recording', file, String((piece.length / 2 - 1) / 44100)]);
+      process.stdout.write(p.out);
+      assert.equal(p.code, 0, `piece ${i}: ${p.err.trim()}`);
     }
   };
   return {record, expectTone, logLine};
 }
 
 const cases = {
-  async layout({browser, url}) {
+  async layout({browser, url, server}) {
     const {page, errors} = await openPage(browser, url);
     for (const {name, rect} of await desktopRectangles()) {
       assert.deepEqual(await placeOf(page, name), rect, name);
@@ -212,13 +266,13 @@ const cases = {
     assert.deepEqual(order, TAB_ORDER);
 
     await screenshotMatches(page, 1);
-    assert.deepEqual(errors, []);
+    assert.deepEqual(await errors(), []);
     // At two device pixels per CSS pixel (a browser of its own, the ratio fixed at its start).
-    const second = await launch({scale: 2});
+    const second = await launch({scale: 2, inject: server.inject});
     try {
       const {page: sharp, errors: sharpErrors} = await openPage(second.browser, url);
       await screenshotMatches(sharp, 2);
-      assert.deepEqual(sharpErrors, []);
+      assert.deepEqual(await sharpErrors(), []);
     } finally {
       await second.close();
     }
@@ -287,10 +341,10 @@ const cases = {
     assert.equal(await text(page, 'Label8'), '0');
     // Nothing of this set a timer or asked for animation frames: the page runs only on events.
     assert.deepEqual(await timerCalls(page), []);
-    assert.deepEqual(errors, []);
+    assert.deepEqual(await errors(), []);
   },
 
-  async save({browser, url}) {
+  async save({browser, url, downloads}) {
     const wavref = env('WAVREF');
     const work = await mkdtemp(join(tmpdir(), 'synthsound-web-save-'));
     try {
@@ -308,10 +362,8 @@ const cases = {
 
       // Where the browser has no save-file picker: a download.
       {
-        const page = await browser.newPage();
+        const page = await newPage(browser);
         await page.evaluateOnNewDocument(() => { delete window.showSaveFilePicker; });
-        const cdp = await page.createCDPSession();
-        await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: work});
         await page.goto(url);
         await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
         // 3 times at 80 and 296 Hz, by keys.
@@ -324,13 +376,12 @@ const cases = {
         assert.equal(await text(page, 'Label0'), '296 Hz');
         await page.click('#SaveBtn');
         const file = await until('the download', async () => {
-          const names = (await readdir(work)).filter((n) => n.endsWith('.wav') &&
-                                                           !n.startsWith('expected'));
+          const names = (await readdir(downloads)).filter((n) => n.endsWith('.wav'));
           if (names.length !== 1) return null;
-          const s = await stat(join(work, names[0]));
-          return s.size === 34514 ? join(work, names[0]) : null;
+          const s = await stat(join(downloads, names[0]));
+          return s.size === 34514 ? join(downloads, names[0]) : null;
         });
-        assert.equal(file, join(work, '合成音.wav'));
+        assert.equal(file, join(downloads, '合成音.wav'));
         assert.ok((await readFile(file)).equals(await expected(296, 0, ['1=50', '3=80'])),
                   'the downloaded file is the desktop program\'s');
         await page.close();
@@ -339,7 +390,7 @@ const cases = {
       // Through the picker (a stand-in that records what the page asks and writes): cancel
       // first, which renders nothing, then a save, then another from the moved-on phase.
       {
-        const page = await browser.newPage();
+        const page = await newPage(browser);
         await page.evaluateOnNewDocument(() => {
           window.pickerCalls = [];
           window.written = [];
@@ -403,37 +454,66 @@ const cases = {
     assert.deepEqual(result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target)}`), []);
     assert.ok(result.passes.length > 10);
 
-    // The names and values a screen reader gets, from the browser's accessibility tree.
-    const tree = await page.accessibility.snapshot({interestingOnly: true});
-    const nodes = [];
-    const walk = (n) => { nodes.push(n); (n.children ?? []).forEach(walk); };
-    walk(tree);
-    const find = (role, name) => nodes.find((n) => n.role === role && n.name === name);
-    const headings = ['0.5倍', '1.5倍', '基本', '2倍', '3倍', '4倍', '5倍', '6倍', '7倍', '8倍'];
-    for (const h of headings) {
-      const slider = find('slider', h);
-      assert.ok(slider, `slider named ${h}`);
-      assert.equal(slider.value, h === '基本' ? 50 : 0, h);
-      assert.deepEqual([slider.valuemin, slider.valuemax], [0, 100], h);
-      assert.equal(slider.description, 'レベル 0〜100');
-      assert.equal(slider.orientation, 'vertical');
+    // Each control's role and name, from the engine's accessibility tree (WebKit: as its driver
+    // computes them for an element; the others: the element the tree has under that role and name).
+    const controls = [
+      ['TrackBar05', '0.5倍'], ['TrackBar15', '1.5倍'], ['TrackBar1', '基本'], ['TrackBar2', '2倍'],
+      ['TrackBar3', '3倍'], ['TrackBar4', '4倍'], ['TrackBar5', '5倍'], ['TrackBar6', '6倍'],
+      ['TrackBar7', '7倍'], ['TrackBar8', '8倍'], ['BaseFreqBar', '基本振動数'],
+    ].map(([id, name]) => [id, 'slider', name]).concat([
+      ['PlayBtn', 'button', 'Start'], ['SaveBtn', 'button', '音を保存'],
+      ['CloseBtn', 'button', '閉じる(X)'], ['PaintBox1', 'image', '波形'],
+    ]);
+    for (const [id, role, name] of controls) {
+      if (ENGINE === 'webkit') {
+        assert.deepEqual(await page.computed(`#${id}`), {role, name}, id);
+      } else {
+        const found = await page.$(`::-p-aria([name="${name}"][role="${role}"])`);
+        assert.equal(await found?.evaluate((e) => e.id), id, `${role} named ${name}`);
+      }
     }
-    const base = find('slider', '基本振動数');
-    assert.ok(base);
-    assert.equal(base.value, 256);
-    assert.deepEqual([base.valuemin, base.valuemax], [256, 1280]);
+    // What the tree says of them beyond that, from the attributes it reads.
+    for (const [id, role] of controls.filter(([, role]) => role === 'slider')) {
+      const base = id === 'BaseFreqBar';
+      assert.deepEqual(await page.$eval(`#${id}`, (e) => [
+        'aria-valuenow', 'aria-valuemin', 'aria-valuemax', 'aria-orientation',
+      ].map((a) => e.getAttribute(a))), base ? ['256', '256', '1280', 'horizontal']
+        : [id === 'TrackBar1' ? '50' : '0', '0', '100', 'vertical'], `${role} ${id}`);
+    }
+
+    // Chromium's whole tree: the names, values and descriptions a screen reader gets.
+    if (ENGINE === 'chromium') {
+      const tree = await page.accessibility.snapshot({interestingOnly: true});
+      const nodes = [];
+      const walk = (n) => { nodes.push(n); (n.children ?? []).forEach(walk); };
+      walk(tree);
+      const find = (role, name) => nodes.find((n) => n.role === role && n.name === name);
+      const headings = ['0.5倍', '1.5倍', '基本', '2倍', '3倍', '4倍', '5倍', '6倍', '7倍', '8倍'];
+      for (const h of headings) {
+        const slider = find('slider', h);
+        assert.ok(slider, `slider named ${h}`);
+        assert.equal(slider.value, h === '基本' ? 50 : 0, h);
+        assert.deepEqual([slider.valuemin, slider.valuemax], [0, 100], h);
+        assert.equal(slider.description, 'レベル 0〜100');
+        assert.equal(slider.orientation, 'vertical');
+      }
+      const base = find('slider', '基本振動数');
+      assert.ok(base);
+      assert.equal(base.value, 256);
+      assert.deepEqual([base.valuemin, base.valuemax], [256, 1280]);
+      for (const name of ['Start', '音を保存', '閉じる(X)']) assert.ok(find('button', name), name);
+      const image = find('image', '波形');
+      assert.ok(image, 'the trace is an image');
+      assert.equal(image.description, '合成音の一周期の波形');
+    }
     assert.equal(await attr(page, 'BaseFreqBar', 'aria-valuetext'), '256 Hz');
-    for (const name of ['Start', '音を保存', '閉じる(X)']) assert.ok(find('button', name), name);
-    const image = find('image', '波形');
-    assert.ok(image, 'the trace is an image');
-    assert.equal(image.description, '合成音の一周期の波形');
     assert.equal(await attr(page, 'CloseBtn', 'aria-keyshortcuts'), 'Alt+X');
-    assert.deepEqual(errors, []);
+    assert.deepEqual(await errors(), []);
   },
 
   async failure({browser, url}) {
     // A browser that cannot open its audio: the program's own warning, and Start again.
-    const page = await browser.newPage();
+    const page = await newPage(browser);
     await page.evaluateOnNewDocument(() => {
       window.AudioContext = class { constructor() { throw new Error('no audio device'); } };
     });
@@ -449,25 +529,44 @@ const cases = {
   },
 
   async close({browser, url}) {
-    // A tab that a script opened: the close button closes it.
+    // A tab that a script opened (on the user's click, as a link's would): the close button
+    // closes it.
     const {page: opener} = await openPage(browser, url);
-    // The tab, not another target (the service worker's).
-    const opened = browser.waitForTarget(
-        (t) => t.type() === 'page' && t.opener() === opener.target(), {timeout: 60000});
-    await opener.evaluate((u) => { window.open(u, 'synth'); }, url);
-    const page = await (await opened).page();
-    await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
-    const closed = new Promise((resolve) => page.once('close', resolve));
-    // The tab may close before the browser has answered every event of the click.
-    await page.click('#CloseBtn').catch((error) => {
-      if (!(error instanceof TargetCloseError)) throw error;
-    });
-    await Promise.race([closed, until('the tab closed', () => page.isClosed(), 30)]);
-    assert.ok(page.isClosed());
+    await opener.evaluate((u) => {
+      document.getElementById('Label9').addEventListener('click', () => window.open(u, 'synth'),
+                                                         {once: true});
+    }, url);
+    if (ENGINE === 'webkit') {
+      // WebKit's driver has windows, not tabs: the one session goes to the new window and back.
+      const own = await opener.window();
+      await opener.click('#Label9');
+      const other = await until('the tab', async () =>
+        (await opener.windows()).find((handle) => handle !== own));
+      await opener.switchTo(other);
+      await opener.waitForSelector('html[data-ready="true"]', {timeout: 60000});
+      await opener.click('#CloseBtn');
+      await until('the tab closed', async () => (await opener.windows()).length === 1);
+      await opener.switchTo(own);
+    } else {
+      // The tab, not another target (the service worker's).
+      const opened = browser.waitForTarget(
+          (t) => t.type() === 'page' && t !== opener.target(), {timeout: 60000});
+      await opener.click('#Label9');
+      const page = await (await opened).page();
+      await page.waitForSelector('html[data-ready="true"]', {timeout: 60000});
+      const closed = new Promise((resolve) => page.once('close', resolve));
+      // The tab may close before the browser has answered every event of the click.
+      await page.click('#CloseBtn').catch((error) => {
+        if (!(error instanceof TargetCloseError)) throw error;
+      });
+      await Promise.race([closed, until('the tab closed', () => page.isClosed(), 30)]);
+      assert.ok(page.isClosed());
+    }
     // A tab the user opened stays (browsers refuse), and its page goes on working.
     await opener.click('#CloseBtn');
-    assert.equal(opener.isClosed(), false);
     assert.equal(await text(opener, 'PlayBtn'), 'Start');
+    if (ENGINE !== 'webkit') assert.equal(opener.isClosed(), false);
+    else assert.equal((await opener.windows()).length, 1);
   },
 
   async playback({browser, url}) {
@@ -508,7 +607,7 @@ const cases = {
       }), 0.9, mark);
       // Playing and stopping ran on events and messages alone: no timer, no animation frame.
       assert.deepEqual(await timerCalls(page), []);
-      assert.deepEqual(errors, []);
+      assert.deepEqual(await errors(), []);
     } finally {
       await rm(work, {recursive: true, force: true});
     }
@@ -622,7 +721,7 @@ const cases = {
       await expectTone(await record('offline', {seconds: 1, stop: () => page.click('#PlayBtn')}),
                        0.9, mark);
       assert.equal(server.stats.requests, requests);
-      assert.deepEqual(errors, []);
+      assert.deepEqual(await errors(), []);
 
       // A new build (one file changed, the worker stamped anew) at the same address.
       const next = join(work, 'site');
@@ -659,7 +758,7 @@ const cases = {
       const [now] = await version();
       assert.notEqual(now, first[0]);
       assert.equal((await page.content()).includes('<!-- next -->'), true);
-      assert.deepEqual(errors, []);
+      assert.deepEqual(await errors(), []);
     } finally {
       await rm(work, {recursive: true, force: true});
     }
@@ -671,10 +770,14 @@ if (!cases[name]) {
   console.error(`usage: page_test.mjs ${Object.keys(cases).join('|')}`);
   process.exit(2);
 }
+if (ENGINE !== 'chromium' && ['touch', 'offline'].includes(name)) {
+  console.error(`${name}: Chromium's alone (its touch emulation and its installability check)`);
+  process.exit(2);
+}
 const server = await serve(env('WEB_SITE'));
-const {browser, close} = await launch();
+const {browser, close, downloads} = await launch({inject: server.inject});
 try {
-  await cases[name]({browser, url: server.url, server});
+  await cases[name]({browser, url: server.url, server, downloads});
   console.log(`${name}: passed`);
 } finally {
   await close();
