@@ -29,7 +29,7 @@ machine() {
 expect() {
   local want=$1 words=$2 got=0 out
   shift 2
-  out=$(env -u CHROMIUM PATH="$work/bin" /bin/bash "$work/ready" "$@" 2>&1) || got=$?
+  out=$(env -u CHROMIUM -u FIREFOX -u WEBKIT_WEBDRIVER PATH="$work/bin" /bin/bash "$work/ready" "$@" 2>&1) || got=$?
   if [[ $got != "$want" || $out != *"$words"* ]]; then
     local tools
     tools="$(ls "$work/bin" | tr '\n' ' ')$([[ -d $work/node_modules ]] && echo modules)"
@@ -46,12 +46,18 @@ expect 77 "node not found" -- /bin/sh -c 'echo ran'
 machine emcmake node
 expect 0 "ran" -- /bin/sh -c 'echo ran'
 expect 3 "" -- /bin/sh -c 'exit 3'
-expect 77 "chromium not found" --browser -- /bin/sh -c 'echo ran'
+expect 77 "chromium not found" --browser chromium -- /bin/sh -c 'echo ran'
 machine emcmake node chromium
-expect 77 "puppeteer-core missing" --browser -- /bin/sh -c 'echo ran'
+expect 77 "puppeteer-core missing" --browser chromium -- /bin/sh -c 'echo ran'
+expect 77 "firefox-esr not found" --browser firefox -- /bin/sh -c 'echo ran'
 machine emcmake node chromium modules
-expect 0 "ran" --browser -- /bin/sh -c 'echo ran'
+expect 0 "ran" --browser chromium -- /bin/sh -c 'echo ran'
+expect 77 "webkit2gtk-driver not found" --browser webkit -- /bin/sh -c 'echo ran'
+machine emcmake node firefox-esr WebKitWebDriver modules
+expect 0 "ran" --browser firefox -- /bin/sh -c 'echo ran'
+expect 0 "ran" --browser webkit -- /bin/sh -c 'echo ran'
 expect 2 "usage" --bogus -- /bin/sh -c 'echo ran'
+expect 2 "usage" --browser opera -- /bin/sh -c 'echo ran'
 
 ((failures == 0)) || exit 1
 echo "ready skips with the reason and runs the test when all is there"

@@ -4,7 +4,7 @@
 // of its own with a fresh store (no service worker yet), so that a script meant to run before
 // the page's own ones (served into the page by the harness's server) always reaches it.
 import {spawn} from 'node:child_process';
-import {access, mkdir, readdir, readFile, writeFile} from 'node:fs/promises';
+import {mkdir, readFile, writeFile} from 'node:fs/promises';
 import {join} from 'node:path';
 import {createServer} from 'node:net';
 
@@ -72,12 +72,11 @@ export async function launchWebKit({scale = 1, width = 384, height = 365, inject
   const browser = {
     engine: 'webkit',
     async newPage() {
-      const session = await send('POST', '/session', {capabilities: {alwaysMatch: {
-        'webkitgtk:browserOptions': {
-          binary: process.env.WEBKIT_MINIBROWSER ?? await miniBrowser(),
-          args: ['--automation'],
-        },
-      }}});
+      // The driver's own MiniBrowser, unless WEBKIT_BROWSER names another WebKitGTK browser.
+      const options = process.env.WEBKIT_BROWSER ?
+        {'webkitgtk:browserOptions': {binary: process.env.WEBKIT_BROWSER, args: ['--automation']}} :
+        {};
+      const session = await send('POST', '/session', {capabilities: {alwaysMatch: options}});
       const page = new WebDriverPage(send, session.sessionId, inject);
       await page.setViewport(width, height);
       pages.push(page);
@@ -92,17 +91,6 @@ export async function launchWebKit({scale = 1, width = 384, height = 365, inject
     await exited;
   };
   return {browser, close};
-}
-
-async function miniBrowser() {
-  for (const dir of await readdir('/usr/lib')) {
-    const path = `/usr/lib/${dir}/webkit2gtk-4.1/MiniBrowser`;
-    try {
-      await access(path);
-      return path;
-    } catch { /* another architecture's folder */ }
-  }
-  throw new Error('no MiniBrowser: Debian\'s libwebkit2gtk-4.1-0 has it');
 }
 
 class WebDriverPage {
