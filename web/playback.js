@@ -7,7 +7,9 @@ const RATE = 44100;
 // 12 ms in Chromium on PulseAudio) and "playback" (23 ms) both ran dry on a busy machine; the
 // desktop program asks its sound server for 400 ms. The start waits for the buffer (at 0.1 s,
 // about 230 ms from the click to the sink; at 0.05 s, 130 ms); a stop flushes it, so it costs
-// the stop nothing.
+// the stop nothing. Only Chromium honours it: Firefox ESR 153 keeps its stream at about 30 ms
+// and WebKitGTK 2.50 at 35 to 120 ms, whatever is asked (bench/web/control plays their own
+// oscillators beside the page).
 const LATENCY = 0.1;
 
 export class Player {
