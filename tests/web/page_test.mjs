@@ -133,30 +133,41 @@ async function traceUnbroken(page, ratio, zoom, name) {
 // The name of each engine's stream on PulseAudio (Firefox's is the page's title).
 const STREAM = {chromium: 'Playback', firefox: '音の合成', webkit: 'Playback Stream'};
 
-// A recording cut at its stretches of silence inside the sound (2 samples or more: the tone,
-// 256 Hz at half scale, is never 0 twice in a row): the pieces of sound, where the stretches
-// were, and the samples from the first sound to the last.
-function splitAtHoles(raw) {
+// A recording of the tone followed across its breaks: the checker places the tone, follows it
+// to its first difference, and is asked again from there (past any silence); a stretch where it
+// cannot place the tone is skipped 64 samples at a time. Where the breaks were (samples into the
+// recording), how many came with silence, the samples it could not place, and the samples from
+// the first sound to the last.
+async function followTone(raw, path) {
   const n = raw.length >> 1;
   const at = (i) => raw.readInt16LE(2 * i);
   let first = 0, last = n - 1;
   while (first < n && at(first) === 0) ++first;
   while (last > first && at(last) === 0) --last;
-  const pieces = [], stretches = [];
-  let from = first;
-  for (let i = first; i <= last;) {
-    if (at(i) !== 0) { ++i; continue; }
-    let j = i;
-    while (at(j) === 0) ++j;
-    if (j - i >= 2) {
-      pieces.push(raw.subarray(2 * from, 2 * i));
-      stretches.push([i, j - i]);
-      from = j;
+  const pad = 4410;
+  const silence = Buffer.alloc(2 * pad);
+  const breaks = [];
+  let silences = 0, unplaced = 0;
+  for (let from = first; from <= last;) {
+    if (at(from) === 0 && at(from + 1) === 0) {
+      ++silences;
+      while (at(from) === 0) ++from;
     }
-    i = j;
+    const file = `${path}.rest`;
+    await writeFile(file, Buffer.concat([silence, raw.subarray(2 * from, 2 * (last + 1)), silence]));
+    const r = await run(env('E2E_CHECK'), ['recording', file, '0']);
+    if (r.code === 0) break;
+    const placed = / from sample (\d+) \(phase \d+\) for (\d+) samples/.exec(r.out);
+    if (!placed || Number(placed[1]) !== pad) {
+      from += 64;
+      unplaced += 64;
+    } else {
+      from += Number(placed[2]);
+      breaks.push(from);
+    }
+    assert.ok(breaks.length < 100, 'the tone broke more than 100 times');
   }
-  pieces.push(raw.subarray(2 * from, 2 * (last + 1)));
-  return {pieces, stretches, span: last + 1 - first};
+  return {breaks, silences, unplaced, span: last + 1 - first};
 }
 
 // Plays and records at the private server's sink: record(name, {seconds, stop}) starts the
@@ -200,49 +211,32 @@ function sink(page, work) {
     const u = await run(env('TEST_SERVER_UNDERRUNS'), [STREAM[ENGINE], String(mark)]);
     return Number(u.out.trim());
   };
-  // again(), where given, records once more: WebKit's audio starting up for the page's first
-  // Start broke the tone within its first 0.3 s in about 1 of 10 runs beside a busy processor,
-  // with no silence and nothing the server saw (never in Chromium, where the page's code is the
-  // same and the test strict). Only such a break is recorded again, once.
-  const expectTone = async (path, minSeconds, mark, again) => {
+  const expectTone = async (path, minSeconds, mark) => {
     const counted = await underruns(mark);
     const r = await run(check, ['recording', path, String(minSeconds)]);
     process.stdout.write(r.out);
     if (r.code === 0) return;
-    const unbrokenFor = Number(/ for (\d+) samples/.exec(r.out)?.[1] ?? Infinity);
-    if (ENGINE === 'webkit' && again && counted === 0 && unbrokenFor < 0.3 * 44100 &&
-        splitAtHoles(await readFile(path)).stretches.length === 0) {
-      console.log(`WebKit broke the tone ${unbrokenFor} samples after its first start, with no ` +
-                  'silence and no underrun: recording again');
-      const next = await logLine();
-      await expectTone(await again(), minSeconds, next);
-      return;
+    if (ENGINE === 'chromium') {
+      assert.fail(`${r.err.trim()}; the server counted ${counted} underruns of the browser's ` +
+                  'stream');
     }
-    // Firefox's and WebKit's own output buffers (about 30 ms and 35 to 120 ms, whatever the
-    // page asks) run dry on a busy machine, as their own oscillators do (bench/web/control):
-    // silence is played until the browser catches up, and the browser has skipped or repeated
-    // some of the sound by then. There the sound between the stretches of silence must be the
-    // exact tone, unbroken; Chromium must hold. Firefox's stretches must each be an underrun the
-    // server counted; WebKit's sink fills a late buffer with silence itself, which the server
-    // never sees.
-    const {pieces, stretches, span} = splitAtHoles(await readFile(path));
-    const unseen = ENGINE === 'webkit' ? Infinity : 0;
-    if (ENGINE === 'chromium' || stretches.length === 0 || stretches.length > counted + unseen) {
-      assert.fail(`${r.err.trim()}; ${stretches.length} stretches of silence inside the sound; ` +
-                  `the server counted ${counted} underruns of the browser's stream`);
-    }
-    console.log(`${stretches.length} stretches of silence (${stretches.map(([at, n]) =>
-      `${n} samples at ${(at / 44100).toFixed(3)} s`).join(', ')}), ${counted} underruns ` +
-                'counted; the tone between them:');
-    assert.ok(span >= minSeconds * 44100, `the sound lasted ${span / 44100} s`);
-    for (const [i, piece] of pieces.entries()) {
-      if (piece.length < 2 * 256) continue;  // too short to place in the tone
-      const file = `${path}.${i}`;
-      const silence = Buffer.alloc(2 * 4410);
-      await writeFile(file, Buffer.concat([silence, piece, silence]));
-      const p = await run(check, ['recording', file, String((piece.length / 2 - 1) / 44100)]);
-      process.stdout.write(p.out);
-      assert.equal(p.code, 0, `piece ${i}: ${p.err.trim()}`);
+    // Firefox's and WebKit's own output (about 30 ms and 35 to 120 ms of buffer, whatever the
+    // page asks) breaks on a busy machine, as their own oscillators do (bench/web/control):
+    // silence until the browser catches up, sound skipped or repeated, and in WebKit a sink that
+    // drops or pads a late buffer itself, unseen by the server. There the tone is followed
+    // across its breaks: every stretch between them must be the exact tone. Chromium, which
+    // runs the same page code, must hold. Each of Firefox's silences must be an underrun the
+    // server counted.
+    const followed = await followTone(await readFile(path), path);
+    console.log(`followed across ${followed.breaks.length} breaks (${followed.silences} with ` +
+                `silence; ${counted} underruns counted): ${followed.breaks.map((at) =>
+                  `${(at / 44100).toFixed(3)} s`).join(', ')}`);
+    assert.ok(followed.span >= minSeconds * 44100, `the sound lasted ${followed.span / 44100} s`);
+    assert.ok(followed.unplaced <= 0.05 * followed.span,
+              `${followed.unplaced} of ${followed.span} samples are not the tone`);
+    if (ENGINE === 'firefox') {
+      assert.ok(followed.silences <= counted,
+                `${followed.silences} silences, ${counted} underruns counted`);
     }
   };
   return {record, expectTone, logLine};
@@ -592,8 +586,9 @@ const cases = {
       const {record, expectTone, logLine} = sink(page, work);
       // Start, several seconds of the exact tone without a seam, Stop, then silence.
       let mark = await logLine();
-      const startStop = (name) => record(name, {seconds: 4, stop: () => page.click('#PlayBtn')});
-      await expectTone(await startStop('start-stop'), 3.5, mark, () => startStop('again'));
+      await expectTone(await record('start-stop', {
+        seconds: 4, stop: () => page.click('#PlayBtn'),
+      }), 3.5, mark);
       // A slider movement stops it, also one that leaves the level (at 0 already) unchanged.
       mark = await logLine();
       await expectTone(await record('slider', {
