@@ -22,7 +22,7 @@ cleanup() {
 trap cleanup EXIT
 source "$(dirname "$0")/scriptsteps.sh"
 
-sox -n -r 44100 -c 1 -b 16 -e signed-integer -t raw "$work/tone.raw" synth 3 sine 300 vol 0.5
+sox -n -r 44100 -c 1 -b 16 -e signed-integer -t raw "$work/tone.raw" synth 10 sine 300 vol 0.5
 recording_mark=$(($(wc -l <"$TEST_GRAPH_LOG") + 1))
 parec -d "$TEST_SINK.monitor" "${raw[@]}" --latency-msec=20 --client-name=recorder \
   >"$work/monitor.raw" &
@@ -31,15 +31,27 @@ pacat "${raw[@]}" --client-name=held --stream-name=held-stream "$work/tone.raw" 
 player=$!
 pids+=("$player")
 wait_for 20 sounding "$work/monitor.raw" || fail "the tone never reached the sink"
-mark=$(($(wc -l <"$TEST_GRAPH_LOG") + 1))
-# Where the recording is when the hold begins: what parec has written, 20 ms behind.
-held_at=$(($(stat -c %s "$work/monitor.raw") / 2))
-# Eight quanta of the graph at its longest (2048 frames) without the stream's node.
-kill -STOP "$server"
-sleep 0.4
-kill -CONT "$server"
-wait "$player" || fail "pacat failed"
-held=$("$count" held "$mark")
+# Eight quanta of the graph at its longest (2048 frames) without the stream's node; held_at is
+# where the recording is when the hold begins (what parec has written, 20 ms behind).
+hold() {
+  mark=$(($(wc -l <"$TEST_GRAPH_LOG") + 1))
+  held_at=$(($(stat -c %s "$work/monitor.raw") / 2))
+  kill -STOP "$server"
+  sleep 0.4
+  kill -CONT "$server"
+  sleep 0.5
+  held=$("$count" held "$mark")
+}
+hold
+if ((held == 0)); then
+  # PipeWire logs a node's lateness at most once in a while, so a "client too slow" at the
+  # stream's start can leave the hold unlogged: hold again once that while is over.
+  echo "the hold was not logged; holding again 5 s later"
+  sleep 5
+  hold
+fi
+kill "$player" 2>/dev/null || true
+wait "$player" 2>/dev/null || true
 echo "times the held player's node was late: $held"
 ((held >= 1)) || fail "a node held from running was not reported late"
 [[ $("$count" absent "$mark") == 0 ]] || fail "lateness counted for a name nobody used"
