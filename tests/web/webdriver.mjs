@@ -200,7 +200,14 @@ class WebDriverPage {
     });
     await this.mouse.click(x, y);
   }
+  // What is on screen once the page's last drawing has reached it: WebKit's driver may
+  // otherwise take the frame from before it (a canvas drawn in a key's handler).
   async screenshot() {
+    await this.send('POST', '/execute/async', {
+      script: `const done = arguments[arguments.length - 1];
+               requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
+      args: [],
+    });
     return Buffer.from(await this.send('GET', '/screenshot'), 'base64');
   }
   async addScriptTag({path}) {
