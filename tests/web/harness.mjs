@@ -37,7 +37,9 @@ export async function serve(dir) {
       let body = await readFile(file);
       const script = scripts[Number(url.searchParams.get('inject'))];
       if (script !== undefined && extname(file) === '.html') {
-        body = Buffer.from(body.toString().replace('<head>', `<head>\n<script>${script}</script>`));
+        // (A function, so that no "$&" in the script is read as a pattern.)
+        body = Buffer.from(body.toString().replace('<head>',
+                                                   () => `<head>\n<script>${script}</script>`));
       }
       stats.requests++;
       stats.bytes += body.length;
@@ -143,8 +145,10 @@ function watchPage() {
 // The page at url, its scripts watched; errors() is what it threw, as the engine reports it
 // (WebKit: as the page itself saw it).
 export async function openPage(browser, url) {
-  const page = (await browser.pages())[0] ?? await newPage(browser);
-  if (ENGINE === 'firefox') await page.setViewport(browser.viewport);
+  const first = (await browser.pages())[0];
+  // (Firefox's first tab starts at the browser window's size; newPage sizes the others.)
+  if (first && ENGINE === 'firefox') await first.setViewport(browser.viewport);
+  const page = first ?? await newPage(browser);
   const thrown = [];
   if (ENGINE !== 'webkit') page.on('pageerror', (e) => thrown.push(String(e)));
   await page.evaluateOnNewDocument(watchPage);

@@ -149,7 +149,7 @@ async function followTone(raw, path) {
   const breaks = [];
   let silences = 0, unplaced = 0;
   for (let from = first; from <= last;) {
-    if (at(from) === 0 && at(from + 1) === 0) {
+    if (from < last && at(from) === 0 && at(from + 1) === 0) {
       ++silences;
       while (at(from) === 0) ++from;
     }
@@ -161,6 +161,8 @@ async function followTone(raw, path) {
     if (!placed || Number(placed[1]) !== pad) {
       from += 64;
       unplaced += 64;
+      // (Past that share the test fails anyway: no need to walk the rest 64 samples at a time.)
+      if (unplaced > 0.05 * (last + 1 - first)) break;
     } else {
       from += Number(placed[2]);
       breaks.push(from);
@@ -498,7 +500,8 @@ const cases = {
       const walk = (n) => { nodes.push(n); (n.children ?? []).forEach(walk); };
       walk(tree);
       const find = (role, name) => nodes.find((n) => n.role === role && n.name === name);
-      const headings = ['0.5倍', '1.5倍', '基本', '2倍', '3倍', '4倍', '5倍', '6倍', '7倍', '8倍'];
+      const headings = controls.filter(([id, role]) => role === 'slider' && id !== 'BaseFreqBar')
+          .map(([, , name]) => name);
       for (const h of headings) {
         const slider = find('slider', h);
         assert.ok(slider, `slider named ${h}`);

@@ -52,9 +52,7 @@ export async function launchWebKit({scale = 1, width = 384, height = 365, inject
     });
     const {value} = await response.json();
     if (!response.ok) {
-      const error = new Error(`WebDriver ${method} ${path}: ${value?.error}: ${value?.message}`);
-      error.webdriver = value?.error;
-      throw error;
+      throw new Error(`WebDriver ${method} ${path}: ${value?.error}: ${value?.message}`);
     }
     return value;
   };
@@ -70,7 +68,6 @@ export async function launchWebKit({scale = 1, width = 384, height = 365, inject
   }
   const pages = [];
   const browser = {
-    engine: 'webkit',
     async newPage() {
       // The driver's own MiniBrowser, unless WEBKIT_BROWSER names another WebKitGTK browser.
       const options = process.env.WEBKIT_BROWSER ?
@@ -96,7 +93,6 @@ export async function launchWebKit({scale = 1, width = 384, height = 365, inject
 class WebDriverPage {
   constructor(send, id, inject) {
     this.send = (method, path, body) => send(method, `/session/${id}${path}`, body);
-    this.id = id;
     this.inject = inject;       // the server's: a script served into the page before its own
     this.early = [];            // scripts to run before the page's own, on each load
     this.closed = false;
