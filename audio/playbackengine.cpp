@@ -13,8 +13,7 @@ PlaybackEngine::PlaybackEngine(Synthesizer& synth, WaveOut& device, MessageQueue
       header2_(std::make_unique<wavehdr_tag>()) {
   fWaveHdr1_ = header1_.get();
   fWaveHdr2_ = header2_.get();
-  progressTimer_.setInterval(kProgressCheck);
-  QObject::connect(&progressTimer_, &QTimer::timeout, &progressTimer_, [this] { CheckProgress(); });
+  progressTimer_ = queue_.Loop().MakeTimer([this] { CheckProgress(); });
 }
 
 PlaybackEngine::~PlaybackEngine() {
@@ -51,7 +50,7 @@ void PlaybackEngine::StartSound() {
 
 void PlaybackEngine::StopSound() {
   if (!playing_) return;
-  progressTimer_.stop();
+  progressTimer_->Stop();
   observer_.PlayingChanged(false);
   device_.waveOutReset(fWaveOut_);
   // Set after the reset: the notifications it causes are handled only in the wait below.
@@ -59,7 +58,7 @@ void PlaybackEngine::StopSound() {
   shutOff_ = true;
   closed_ = false;
   const bool closed =
-      queue_.WaitUntil([this] { return closed_; }, QDeadlineTimer(stopBound_, Qt::PreciseTimer));
+      queue_.WaitUntil([this] { return closed_; }, EventLoop::Clock::now() + stopBound_);
   if (!closed) CloseAbandoned();
 }
 
@@ -105,7 +104,7 @@ void PlaybackEngine::QueueWaveBuf(PWaveHdr header) {
 }
 
 void PlaybackEngine::CheckProgress() {
-  if (!playing_ || shutOff_ || !progressTimer_.isActive()) return;
+  if (!playing_ || shutOff_ || !progressTimer_->Active()) return;
   if (++checksWithoutProgress_ < (blockCameBack_ ? kStallChecks : kFirstBlockChecks)) return;
   Fail(PlaybackObserver::Failure::kStalled, MMSYSERR_NOERROR);
 }
@@ -136,7 +135,7 @@ void PlaybackEngine::MMWomOpen(TMessage& /*message*/) {
   if (playing_ && !shutOff_) {
     checksWithoutProgress_ = 0;
     blockCameBack_ = false;
-    progressTimer_.start();
+    progressTimer_->Start(kProgressCheck);
   }
 }
 
@@ -188,7 +187,7 @@ void PlaybackEngine::FormClose() {
 
 void PlaybackEngine::FormDestroy() {
   if (destroyed_) return;
-  progressTimer_.stop();
+  progressTimer_->Stop();
   device_.waveOutReset(fWaveOut_);
   device_.waveOutClose(fWaveOut_);
   header1_.reset();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QTimer>
 #include <chrono>
 #include <memory>
 
@@ -76,7 +75,7 @@ class PlaybackEngine : public MessageTarget {
   // Looks without a block given back, since the last one came back or playback began.
   int checksWithoutProgress_ = 0;
   bool blockCameBack_ = false;
-  QTimer progressTimer_;
+  std::unique_ptr<EventLoop::Timer> progressTimer_;
 
   PAudio* BufferOf(PWaveHdr header);
   void CloseAbandoned();

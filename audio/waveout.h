@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's wave-output layer: a small device contract in the shape of the classic
-// waveform-audio calls. Every device (audio/sdlwaveout.h, and the tests' fake) keeps it, and one
+// waveform-audio calls. Every device (desktop/sdlwaveout.h, and the tests' fake) keeps it, and one
 // table of cases (tests/audio/waveout_contract_test.cpp) checks both against it.
 //
 // - Every call is made on the GUI thread, answers with a status code (0 = success) and never

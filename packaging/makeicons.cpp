@@ -1,4 +1,4 @@
-// Makes the launcher icons from the program's own 32 x 32 picture (ui/icon.xpm).
+// Makes the launcher icons from the program's own 32 x 32 picture (desktop/icon.xpm).
 //   makeicons FOLDER SIZE...   writes FOLDER/SIZE.png for each size
 // Scaled without smoothing: each pixel takes the colour of the picture's pixel it falls on, so the
 // icon keeps its few flat colours and hard edges at every size.

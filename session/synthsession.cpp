@@ -5,13 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "audio/audiolog.h"
-#include "session/savelog.h"
-
-SynthSession::SynthSession(SessionView& view, const DeviceFactory& makeDevice, int traceWidth,
-                           int traceHeight, SaveCommand::Clock now)
+SynthSession::SynthSession(SessionView& view, EventLoop& loop, const DeviceFactory& makeDevice,
+                           int traceWidth, int traceHeight, SaveCommand::Clock now)
     : view_(view),
-      queue_(std::make_unique<MessageQueue>()),
+      queue_(std::make_unique<MessageQueue>(loop)),
       synth_(std::make_unique<Synthesizer>()),
       trace_(std::make_unique<TracePoints>(traceWidth, traceHeight)),
       device_(makeDevice(*queue_)),
@@ -55,8 +52,7 @@ void SynthSession::SaveBtnClick() {
   if (!chosen) return;
   const std::string path = settings.WithDefaultSuffix(*chosen);
   if (const std::error_code error = save_->Save(path)) {
-    qCWarning(lcSave) << "could not save" << QString::fromStdString(path) << "-"
-                      << QString::fromStdString(error.message());
+    queue_->Loop().Warn(LogCategory::kSave, "could not save \"" + path + "\" - " + error.message());
     view_.ShowWarning({SessionView::Warning::Kind::kSave, MMSYSERR_NOERROR, path, error});
   }
 }
@@ -93,6 +89,7 @@ void SynthSession::PlaybackFailed(Failure failure, MMRESULT result) {
       what = "playback stopped: the device gave no block back";
       break;
   }
-  qCWarning(lcAudio) << what << "with device status" << result;
+  queue_->Loop().Warn(LogCategory::kAudio,
+                      std::string(what) + " with device status " + std::to_string(result));
   view_.ShowWarning({kind, result, {}, {}});
 }

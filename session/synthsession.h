@@ -21,8 +21,9 @@ class SynthSession : private PlaybackObserver {
   using DeviceFactory = std::function<std::unique_ptr<WaveOut>(MessageQueue&)>;
 
   // Builds the first table and its trace for an area of traceWidth × traceHeight device pixels.
-  SynthSession(SessionView& view, const DeviceFactory& makeDevice, int traceWidth, int traceHeight,
-               SaveCommand::Clock now = std::chrono::system_clock::now);
+  // The loop is the front end's, and outlives the session.
+  SynthSession(SessionView& view, EventLoop& loop, const DeviceFactory& makeDevice, int traceWidth,
+               int traceHeight, SaveCommand::Clock now = std::chrono::system_clock::now);
   // Releases the device as FormDestroy does.
   ~SynthSession() override;
   SynthSession(const SynthSession&) = delete;

@@ -1,4 +1,4 @@
-// Makes the page's icons from the program's own 32 x 32 picture (ui/icon.xpm), as the desktop
+// Makes the page's icons from the program's own 32 x 32 picture (desktop/icon.xpm), as the desktop
 // build's makeicons does: scaled without smoothing, each pixel the colour of the picture's pixel
 // it falls on, so the icon keeps its flat colours and hard edges at every size.
 //   node makeicons.mjs ICON.xpm FOLDER SIZE...   writes FOLDER/SIZE.png for each size

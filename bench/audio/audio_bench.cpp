@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "audio/playbackengine.h"
-#include "session/programdevice.h"
+#include "desktop/programdevice.h"
 #include "support/eventloop.h"
 #include "support/sessionrig.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/countingwaveout.h"
+#include "support/pollloop.h"
 #include "support/recorder.h"
 
 using testsupport::Recorder;
@@ -34,7 +35,7 @@ struct Rig {
     EXPECT_EQ(device.waveOutOpen(&handle, 0, &format, &target, 0, CALLBACK_WINDOW), 0u);
     return handle;
   }
-  MessageQueue queue;
+  MessageQueue queue{testsupport::Loop()};
   FakeWaveOut device{queue};
   Recorder target;
   std::vector<int16_t> samples = std::vector<int16_t>(32, 5);
@@ -121,7 +122,7 @@ TEST(FakeWaveOut, FailureSwitches) {
 // Two devices open through the relay, each with its own target: each notification reaches its own
 // target unchanged, in order, and is counted by its number.
 TEST(CountingWaveOut, PassesEachNotificationOnUnchangedAndCountsIt) {
-  MessageQueue queue;
+  MessageQueue queue{testsupport::Loop()};
   auto owned = std::make_unique<FakeWaveOut>(queue);
   FakeWaveOut& fake = *owned;
   CountingWaveOut relay(queue, std::move(owned));

@@ -1,6 +1,6 @@
 // Holding input back during a wait, with events handed to the application as the window system
 // hands them; tests/ui/holdback_xtest.cpp does it with real X input during a stop.
-#include "audio/inputholdback.h"
+#include "desktop/inputholdback.h"
 
 #include <gtest/gtest.h>
 

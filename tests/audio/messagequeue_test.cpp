@@ -1,54 +1,43 @@
-// The notification queue: delivery later and in order, ahead of user input, and a wait that
-// sleeps, ends at its deadline and holds input back.
+// The notification queue: delivery later and in order, from the loop, and a wait that sleeps and
+// ends at its deadline. (The Qt loop's own part, input going after notifications and held back
+// during a wait, is tests/audio/qteventloop_test.cpp.)
 #include "audio/messagequeue.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <chrono>
 #include <vector>
 
-#include "support/eventloop.h"
+#include "support/cputime.h"
+#include "support/pollloop.h"
 #include "support/recorder.h"
 
+using std::chrono::milliseconds;
 using testsupport::CpuSeconds;
 using testsupport::Recorder;
 
 namespace {
 
-// Logs the user input it receives into the same log as the notifications.
-class InputSink : public QObject {
- public:
-  explicit InputSink(std::vector<uint32_t>& log) : log_(log) {}
-  bool event(QEvent* e) override {
-    if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) {
-      log_.push_back(kInputMark + static_cast<uint32_t>(e->type()));
-      return true;
-    }
-    return QObject::event(e);
-  }
-  static constexpr uint32_t kInputMark = 0x10000;
-
- private:
-  std::vector<uint32_t>& log_;
-};
+EventLoop::Clock::time_point In(milliseconds time) {
+  return EventLoop::Clock::now() + time;
+}
 
 TEST(MessageQueue, PostNeverDeliversAndTheEventLoopDeliversInOrder) {
-  MessageQueue queue;
+  PollLoop loop;
+  MessageQueue queue(loop);
   Recorder target;
   queue.Post(&target, 1, 7, 8);
   queue.Post(&target, 2, 0, 0);
   EXPECT_TRUE(target.msgs.empty());
   EXPECT_TRUE(queue.HasPending());
-  QCoreApplication::processEvents();
+  loop.RunFor(milliseconds(20));
   EXPECT_EQ(target.msgs, (std::vector<uint32_t>{1, 2}));
   EXPECT_FALSE(queue.HasPending());
 }
 
 TEST(MessageQueue, CarriesTheMessageRecord) {
-  MessageQueue queue;
+  PollLoop loop;
+  MessageQueue queue(loop);
   Recorder target;
   TMessage seen;
   target.onDispatch = [&](TMessage& m) { seen = m; };
@@ -60,7 +49,8 @@ TEST(MessageQueue, CarriesTheMessageRecord) {
 }
 
 TEST(MessageQueue, HandlerThatPostsOrDeliversKeepsTheOrder) {
-  MessageQueue queue;
+  PollLoop loop;
+  MessageQueue queue(loop);
   Recorder target;
   target.onDispatch = [&](TMessage& m) {
     if (m.Msg == 1) {
@@ -75,24 +65,9 @@ TEST(MessageQueue, HandlerThatPostsOrDeliversKeepsTheOrder) {
   EXPECT_EQ(target.msgs, (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
-TEST(MessageQueue, WaitingNotificationsGoAheadOfUserInput) {
-  MessageQueue queue;
-  Recorder target;
-  InputSink sink(target.msgs);
-  // Input handed straight to the application, as the window system does, and input that was
-  // posted before the notifications.
-  QCoreApplication::postEvent(&sink, new QEvent(QEvent::MouseButtonPress));
-  queue.Post(&target, 1, 0, 0);
-  QEvent key(QEvent::KeyPress);
-  QCoreApplication::sendEvent(&sink, &key);
-  queue.Post(&target, 2, 0, 0);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(target.msgs, (std::vector<uint32_t>{1, InputSink::kInputMark + QEvent::KeyPress, 2,
-                                                InputSink::kInputMark + QEvent::MouseButtonPress}));
-}
-
 TEST(MessageQueue, ForgetDropsWhatWaitsForATarget) {
-  MessageQueue queue;
+  PollLoop loop;
+  MessageQueue queue(loop);
   Recorder kept;
   Recorder gone;
   queue.Post(&kept, 1, 0, 0);
@@ -104,22 +79,35 @@ TEST(MessageQueue, ForgetDropsWhatWaitsForATarget) {
   EXPECT_TRUE(gone.msgs.empty());
 }
 
+TEST(MessageQueue, AQueueThatGoesAwayIsNotWokenLater) {
+  PollLoop loop;
+  Recorder target;
+  {
+    MessageQueue queue(loop);
+    queue.Post(&target, 1, 0, 0);
+  }
+  loop.RunFor(milliseconds(20));  // under AddressSanitizer, a wake of the queue gone would show
+  EXPECT_TRUE(target.msgs.empty());
+}
+
 TEST(MessageQueue, WaitEndsWhenDoneWithNotificationsThatArriveLater) {
-  MessageQueue queue;
+  PollLoop loop;
+  MessageQueue queue(loop);
   Recorder target;
   bool done = false;
   target.onDispatch = [&](TMessage&) { done = true; };
   // A device that answers from the event loop after a while.
-  QTimer::singleShot(30, [&] { queue.Post(&target, MM_WOM_CLOSE, 0, 0); });
-  EXPECT_TRUE(queue.WaitUntil([&] { return done; }, QDeadlineTimer(10'000)));
+  loop.After(milliseconds(30), [&] { queue.Post(&target, MM_WOM_CLOSE, 0, 0); });
+  EXPECT_TRUE(queue.WaitUntil([&] { return done; }, In(milliseconds(10'000))));
   EXPECT_EQ(target.msgs, std::vector<uint32_t>{MM_WOM_CLOSE});
 }
 
 TEST(MessageQueue, WaitEndsAtTheDeadlineAndSleeps) {
-  MessageQueue queue;
+  PollLoop loop;
+  MessageQueue queue(loop);
   const double cpu = CpuSeconds();
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(queue.WaitUntil([] { return false; }, QDeadlineTimer(400)));
+  EXPECT_FALSE(queue.WaitUntil([] { return false; }, In(milliseconds(400))));
   const double waited =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_GE(waited, 0.39);
@@ -127,33 +115,13 @@ TEST(MessageQueue, WaitEndsAtTheDeadlineAndSleeps) {
 }
 
 TEST(MessageQueue, WaitWithAPassedDeadlineStillDeliversWhatWaits) {
-  MessageQueue queue;
+  PollLoop loop;
+  MessageQueue queue(loop);
   Recorder target;
   bool done = false;
   target.onDispatch = [&](TMessage&) { done = true; };
   queue.Post(&target, 1, 0, 0);
-  EXPECT_TRUE(queue.WaitUntil([&] { return done; }, QDeadlineTimer(0)));
-}
-
-TEST(MessageQueue, InputDuringAWaitIsHeldBackAndThenDeliveredInOrder) {
-  MessageQueue queue;
-  Recorder target;
-  InputSink sink(target.msgs);
-  bool done = false;
-  QCoreApplication::postEvent(&sink, new QEvent(QEvent::KeyPress));
-  QCoreApplication::postEvent(&sink, new QEvent(QEvent::MouseButtonPress));
-  QTimer::singleShot(20, [&] {
-    QEvent key(QEvent::KeyPress);
-    QCoreApplication::sendEvent(&sink, &key);
-    queue.Post(&target, 9, 0, 0);
-    done = true;
-  });
-  EXPECT_TRUE(queue.WaitUntil([&] { return done; }, QDeadlineTimer(10'000)));
-  EXPECT_EQ(target.msgs, std::vector<uint32_t>{9});
-  QCoreApplication::processEvents();
-  EXPECT_EQ(target.msgs, (std::vector<uint32_t>{9, InputSink::kInputMark + QEvent::KeyPress,
-                                                InputSink::kInputMark + QEvent::MouseButtonPress,
-                                                InputSink::kInputMark + QEvent::KeyPress}));
+  EXPECT_TRUE(queue.WaitUntil([&] { return done; }, In(milliseconds(0))));
 }
 
 }  // namespace

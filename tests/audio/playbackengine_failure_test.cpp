@@ -7,7 +7,7 @@
 #include <string>
 
 #include "enginesteps.h"
-#include "support/eventloop.h"
+#include "support/pollloop.h"
 
 using namespace enginesteps;
 
@@ -250,7 +250,8 @@ TEST(PlaybackEngineProgress, TheEventLoopStopsAStalledDeviceOnItsOwn) {
   Streaming(r);
   PlayBlocks(r, 1);
   r.device.KeepHeaders = true;
-  testsupport::RunEventLoop(10'000, [&r] { return !r.engine.Playing(); });
+  testsupport::Loop().RunFor(std::chrono::milliseconds(10'000),
+                             [&r] { return !r.engine.Playing(); });
   EXPECT_FALSE(r.engine.Playing());
   EXPECT_EQ(r.view.WarningKinds(), Kinds{Kind::kDeviceStalled});
   EXPECT_EQ(r.view.Caption(), kStart);

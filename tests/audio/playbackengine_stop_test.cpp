@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
-#include <QCoreApplication>
-#include <QObject>
 #include <chrono>
 #include <vector>
 
 #include "enginesteps.h"
-#include "support/eventloop.h"
+#include "support/cputime.h"
+#include "support/pollloop.h"
 
 using testsupport::CpuSeconds;
 
@@ -150,49 +149,6 @@ TEST(PlaybackEngineStop, NeverReturningDeviceEndsWithinTheBoundAndTheWaitSleeps)
   EXPECT_EQ(r.device.HeldBy(r.engine.FWaveOut()), 2u);
 }
 
-// Stands for a widget: a key press is a click on the play button.
-class PlayButtonStandIn : public QObject {
- public:
-  explicit PlayButtonStandIn(FakeSessionRig& r) : r_(r) {}
-  bool event(QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return QObject::event(e);
-    seen.push_back(EngineState{r_.engine.Playing(), r_.engine.ShutOff(), r_.engine.Closed(),
-                               r_.engine.FWaveOut()});
-    r_.session.PlayBtnClick();
-    return true;
-  }
-  std::vector<EngineState> seen;
-
- private:
-  FakeSessionRig& r_;
-};
-
-TEST(PlaybackEngineStop, InputDuringTheWaitIsHeldBackThenHandledInOrder) {
-  FakeSessionRig r;
-  r.engine.SetStopBound(std::chrono::milliseconds(200));
-  Streaming(r);
-  r.device.KeepHeaders = true;  // the wait lasts until the bound
-  PlayButtonStandIn button(r);
-  // Two clicks that arrive while the stop waits.
-  QCoreApplication::postEvent(&button, new QEvent(QEvent::KeyPress));
-  QCoreApplication::postEvent(&button, new QEvent(QEvent::KeyPress));
-  const HWAVEOUT first = r.engine.FWaveOut();
-  r.session.PlayBtnClick();
-  EXPECT_TRUE(button.seen.empty());
-  EXPECT_EQ(r.engine.FWaveOut(), 0);
-  r.device.KeepHeaders = false;
-  QCoreApplication::processEvents();
-  ASSERT_EQ(button.seen.size(), 2u);
-  // The first click found the stop complete and started; its open notification went ahead of
-  // the second click, which found the stream running and stopped it.
-  EXPECT_EQ(button.seen[0], (EngineState{false, true, true, 0}));
-  EXPECT_TRUE(button.seen[1].playing);
-  EXPECT_NE(button.seen[1].waveOut, first);
-  EXPECT_EQ(r.device.CountOf(Op::Open), 2u);
-  EXPECT_FALSE(r.engine.Playing());
-  EXPECT_EQ(r.engine.FWaveOut(), 0);
-}
-
 TEST(PlaybackEngineStop, LateNotificationsOfAGivenUpDeviceAreIgnored) {
   FakeSessionRig r;
   r.engine.SetStopBound(std::chrono::milliseconds(0));
@@ -245,7 +201,7 @@ TEST(PlaybackEngineStop, DeviceFailingWhileStreamingLeavesTheEngineStoppableAndR
 }
 
 TEST(PlaybackEngineStop, DestroyingTheEngineReleasesAnOpenDevice) {
-  MessageQueue queue;
+  MessageQueue queue(testsupport::Loop());
   FakeWaveOut device(queue);
   Synthesizer synth;
   synth.BuildSynthTab();

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "audio/sdlwaveout.h"
+#include "desktop/sdlwaveout.h"
 #include "support/eventloop.h"
 #include "support/logcapture.h"
 #include "support/soundcheck.h"

@@ -22,11 +22,12 @@
 #include <vector>
 
 #include "audio/messagequeue.h"
-#include "audio/sdlwaveout.h"
-#include "session/programdevice.h"
+#include "desktop/programdevice.h"
+#include "desktop/sdlwaveout.h"
 #include "support/eventloop.h"
 #include "support/recorder.h"
 #include "support/soundcheck.h"
+#include "support/testloop.h"
 #include "support/tone.h"
 
 using namespace testsupport;
@@ -142,7 +143,7 @@ TEST_F(SdlPulse, TwoSecondsMatchTheTableSampleForSampleAndStopEndsTheStream) {
 
 // Opens the device as the program does and checks which of SDL's drivers it went through.
 void ExpectOpenThrough(const char* driver) {
-  MessageQueue queue;
+  MessageQueue queue{testsupport::TestLoop()};
   const std::unique_ptr<WaveOut> device = MakeProgramDevice(queue);
   Recorder target;
   const tWAVEFORMATEX format = Format();

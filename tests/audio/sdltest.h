@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "audio/sdlwaveout.h"
-#include "session/programdevice.h"
+#include "desktop/sdlwaveout.h"
+#include "desktop/programdevice.h"
 #include "support/sessionrig.h"
 
 namespace sdltest {

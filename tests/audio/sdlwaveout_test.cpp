@@ -1,7 +1,7 @@
 // The SDL2 backend on real sound output (its contract is checked in waveout_contract_test.cpp),
 // through SDL's disk driver: the blocks back to back, a write that does not wait for SDL's lock,
 // the engine's seamless tone, and a failed open's reason.
-#include "audio/sdlwaveout.h"
+#include "desktop/sdlwaveout.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -15,11 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "audio/audiolog.h"
+#include "desktop/qteventloop.h"
 #include "support/eventloop.h"
 #include "support/logcapture.h"
 #include "support/recorder.h"
 #include "support/soundcheck.h"
+#include "support/testloop.h"
 #include "support/tone.h"
 
 using namespace testsupport;
@@ -45,7 +46,7 @@ class SdlDisk : public ::testing::Test {
 };
 
 TEST_F(SdlDisk, PlaysHeadersBackToBackAndCountsStarvedCallbacks) {
-  MessageQueue queue;
+  MessageQueue queue{testsupport::TestLoop()};
   auto owned = std::make_unique<SdlWaveOut>(queue);
   SdlWaveOut& device = *owned;
   Recorder target;
@@ -91,7 +92,7 @@ TEST_F(SdlDisk, PlaysHeadersBackToBackAndCountsStarvedCallbacks) {
 // callback, and a GUI thread preempted while holding it would stall the audio thread: the write
 // must hand its header over without it.
 TEST_F(SdlDisk, AWriteDoesNotWaitForSdlsDeviceLock) {
-  MessageQueue queue;
+  MessageQueue queue{testsupport::TestLoop()};
   SdlWaveOut device(queue);
   Recorder target;
   const tWAVEFORMATEX format = Format();
@@ -172,7 +173,7 @@ TEST_F(SdlDisk, AFailedOpenLogsSdlsReason) {
   }
   LogCapture log(QStringLiteral("synthsound.audio=true"));
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  MessageQueue queue;
+  MessageQueue queue{testsupport::TestLoop()};
   SdlWaveOut device(queue);
   Recorder target;
   HWAVEOUT handle = 0;

@@ -1,4 +1,4 @@
-#include "audio/spscring.h"
+#include "desktop/spscring.h"
 
 #include <gtest/gtest.h>
 

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "audio/messagequeue.h"
-#include "audio/sdlwaveout.h"
 #include "audio/waveout.h"
+#include "desktop/sdlwaveout.h"
 #include "support/eventloop.h"
 #include "support/fakewaveout.h"
 #include "support/recorder.h"
+#include "support/testloop.h"
 
 using testsupport::Recorder;
 
@@ -90,7 +91,7 @@ class Rig {
   }
 
   static constexpr std::size_t kHeaderSamples = 4410;  // 100 ms each
-  MessageQueue queue;
+  MessageQueue queue{testsupport::TestLoop()};
   Recorder target;
   std::vector<int16_t> samples = std::vector<int16_t>(3 * kHeaderSamples, 100);
   wavehdr_tag headers[3]{};

@@ -1,4 +1,4 @@
-// Checks launcher icons against the program's 32 x 32 picture (ui/icon.xpm).
+// Checks launcher icons against the program's 32 x 32 picture (desktop/icon.xpm).
 //   iconcheck SIZE FILE [SIZE FILE...]
 // Each file must be a SIZE x SIZE image scaled without smoothing: every pixel has the colour of
 // a picture pixel at or next to the place it maps to, so no blended colour appears and nothing is

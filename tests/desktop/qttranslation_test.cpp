@@ -1,6 +1,6 @@
 // Qt's own texts follow the user's language (the save dialog's title and buttons), while the
 // program's own texts stay as they are.
-#include "ui/qttranslation.h"
+#include "desktop/qttranslation.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

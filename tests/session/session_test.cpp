@@ -12,10 +12,9 @@
 #include <system_error>
 #include <vector>
 
-#include "session/savelog.h"
 #include "session/synthsession.h"
 #include "support/bytes.h"
-#include "support/logcapture.h"
+#include "support/pollloop.h"
 #include "support/sessionrig.h"
 #include "support/timezone.h"
 #include "support/tone.h"
@@ -225,19 +224,16 @@ TEST_F(SessionFixture, FailedSaveIsShownWithThePathAndTheReasonEveryTime) {
 }
 
 TEST_F(SessionFixture, FailedSaveIsLogged) {
-  // Warnings are on unless the user turns them off; debug detail is off.
-  if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
-    EXPECT_TRUE(lcSave().isWarningEnabled());
-    EXPECT_FALSE(lcSave().isDebugEnabled());
-  }
-  LogCapture log(QStringLiteral("synthsound.save=true"));
+  PollLoop& loop = testsupport::Loop();
+  loop.warnings.clear();
   r.view.answer = (r.folder.Path() / "missing" / "tone.wav").string();
   r.session.SaveBtnClick();
-  const std::vector<QString> said = log.In("synthsound.save");
-  ASSERT_EQ(said.size(), 1u);
-  EXPECT_TRUE(said[0].contains(QString::fromStdString(*r.view.answer))) << said[0].toStdString();
-  EXPECT_TRUE(said[0].contains(QString::fromStdString(std::generic_category().message(ENOENT))))
-      << said[0].toStdString();
+  ASSERT_EQ(loop.warnings.size(), 1u);
+  const PollLoop::Warning& said = loop.warnings[0];
+  EXPECT_EQ(said.category, LogCategory::kSave);
+  EXPECT_NE(said.text.find(*r.view.answer), std::string::npos) << said.text;
+  EXPECT_NE(said.text.find(std::generic_category().message(ENOENT)), std::string::npos)
+      << said.text;
 }
 
 // --- Closing ---

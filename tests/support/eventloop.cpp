@@ -1,7 +1,5 @@
 #include "support/eventloop.h"
 
-#include <time.h>
-
 #include <QEventLoop>
 #include <QTimer>
 
@@ -21,12 +19,6 @@ void RunEventLoop(int milliseconds, const std::function<bool()>& stop, int pollM
     poll.start(pollMilliseconds);
   }
   loop.exec();
-}
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 }  // namespace testsupport

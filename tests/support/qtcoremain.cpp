@@ -1,4 +1,5 @@
-// Entry of the GoogleTest programs whose code needs a Qt event loop, but no window system.
+// Entry of the GoogleTest programs whose code needs a Qt event loop, but no window system: the
+// desktop front end's loop and device tests.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

@@ -2,13 +2,14 @@
 
 #include <utility>
 
-SessionRig::SessionRig(const SynthSession::DeviceFactory& makeDevice, SaveCommand::Clock now)
-    : SessionRig(makeDevice, std::move(now), Wiring::kRelayed) {}
+SessionRig::SessionRig(const SynthSession::DeviceFactory& makeDevice, SaveCommand::Clock now,
+                       EventLoop& loop)
+    : SessionRig(makeDevice, std::move(now), Wiring::kRelayed, loop) {}
 
 SessionRig::SessionRig(const SynthSession::DeviceFactory& makeDevice, SaveCommand::Clock now,
-                       Wiring wiring)
+                       Wiring wiring, EventLoop& loop)
     : session(
-          view,
+          view, loop,
           [this, &makeDevice, wiring](MessageQueue& notifications) {
             std::unique_ptr<WaveOut> made = makeDevice(notifications);
             made_ = made.get();
@@ -37,12 +38,12 @@ void SessionRig::Save() {
   session.SaveBtnClick();
 }
 
-FakeSessionRig::FakeSessionRig(SaveCommand::Clock now)
+FakeSessionRig::FakeSessionRig(SaveCommand::Clock now, EventLoop& loop)
     : SessionRig(
           [](MessageQueue& notifications) -> std::unique_ptr<WaveOut> {
             return std::make_unique<FakeWaveOut>(notifications);
           },
-          std::move(now), Wiring::kDirect),
+          std::move(now), Wiring::kDirect, loop),
       device(static_cast<FakeWaveOut&>(SessionRig::device)) {
   device.AroundDelivery = [this](const FakeWaveOut::Delivery& delivery, bool after) {
     if (!after) {

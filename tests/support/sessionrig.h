@@ -9,6 +9,7 @@
 #include "support/fakewaveout.h"
 #include "support/recordingview.h"
 #include "support/testfolder.h"
+#include "support/testloop.h"
 
 // The engine's flags and handle at one moment.
 struct EngineState {
@@ -24,8 +25,10 @@ struct EngineState {
 // engine is handed.
 class SessionRig {
  public:
+  // On the test program's loop (testsupport::TestLoop) unless given another.
   explicit SessionRig(const SynthSession::DeviceFactory& makeDevice,
-                      SaveCommand::Clock now = std::chrono::system_clock::now);
+                      SaveCommand::Clock now = std::chrono::system_clock::now,
+                      EventLoop& loop = testsupport::TestLoop());
   virtual ~SessionRig() = default;
   SessionRig(const SessionRig&) = delete;
   SessionRig& operator=(const SessionRig&) = delete;
@@ -44,7 +47,8 @@ class SessionRig {
     kRelayed,  // the engine opens the relay, which opens the device
     kDirect,   // the engine opens the device itself; Notices is the derived rig's to answer
   };
-  SessionRig(const SynthSession::DeviceFactory& makeDevice, SaveCommand::Clock now, Wiring wiring);
+  SessionRig(const SynthSession::DeviceFactory& makeDevice, SaveCommand::Clock now, Wiring wiring,
+             EventLoop& loop);
 
  private:
   WaveOut* made_ = nullptr;
@@ -73,7 +77,8 @@ class FakeSessionRig : public SessionRig {
     std::size_t endCall;
   };
 
-  explicit FakeSessionRig(SaveCommand::Clock now = std::chrono::system_clock::now);
+  explicit FakeSessionRig(SaveCommand::Clock now = std::chrono::system_clock::now,
+                          EventLoop& loop = testsupport::TestLoop());
 
   std::size_t CountHandled(uint32_t msg, std::size_t from = 0) const;
   // Read from the trace: the notifications handled so far.

@@ -1,6 +1,6 @@
 // Every text a session report becomes, word for word: the session and the engine are tested on
 // what they report, these on what the user reads.
-#include "ui/usertexts.h"
+#include "desktop/usertexts.h"
 
 #include <QtTest>
 #include <cerrno>

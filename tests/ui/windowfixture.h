@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "support/fakewaveout.h"
-#include "ui/tpaintbox.h"
-#include "ui/tsynthsound.h"
-#include "ui/ttrackbar.h"
+#include "desktop/tpaintbox.h"
+#include "desktop/tsynthsound.h"
+#include "desktop/ttrackbar.h"
 
 // A main window on a fake device, shown and active.
 struct WindowFixture {

@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "support/qtry.h"
-#include "ui/windowlossfilter.h"
+#include "desktop/windowlossfilter.h"
 #include "windowfixture.h"
 #include "xinput.h"
 

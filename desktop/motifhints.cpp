@@ -1,4 +1,4 @@
-#include "ui/motifhints.h"
+#include "desktop/motifhints.h"
 
 #include <xcb/xcb.h>
 

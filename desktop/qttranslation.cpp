@@ -1,4 +1,4 @@
-#include "ui/qttranslation.h"
+#include "desktop/qttranslation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

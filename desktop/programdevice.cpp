@@ -1,7 +1,7 @@
-#include "session/programdevice.h"
+#include "desktop/programdevice.h"
 
-#include "audio/sdlwaveout.h"
-#include "audio/streamidentity.h"
+#include "desktop/sdlwaveout.h"
+#include "desktop/streamidentity.h"
 #include "session/appidentity.h"
 
 std::unique_ptr<WaveOut> MakeProgramDevice(MessageQueue& queue) {

@@ -8,8 +8,8 @@
 
 #include "audio/devicenotifier.h"
 #include "audio/messagequeue.h"
-#include "audio/streamidentity.h"
 #include "audio/waveout.h"
+#include "desktop/streamidentity.h"
 
 struct SdlLibrary;
 
@@ -18,8 +18,8 @@ struct SdlLibrary;
 // few milliseconds; SDL's own closing of a device (it lets its buffer drain) runs on a helper
 // thread, so a close returns at once. Written headers reach the audio callback through a lock-free
 // queue, so a write never takes SDL's device lock (which SDL holds around every callback); the
-// callback copies from them and hands finished ones back through another lock-free queue and an
-// eventfd, from which the GUI thread posts the done notifications.
+// callback copies from them and hands finished ones back through another lock-free queue and the
+// event loop's signal, on which the GUI thread posts the done notifications.
 class SdlWaveOut : public WaveOut {
  public:
   // The identity is given to the sound server when SDL's audio starts (at the first open).
@@ -59,6 +59,7 @@ class SdlWaveOut : public WaveOut {
   void FinishClosing();
 
   DeviceNotifier notifier_;
+  EventLoop& loop_;
   const StreamIdentity identity_;
   std::map<HWAVEOUT, std::unique_ptr<Device>> open_;
   HWAVEOUT nextHandle_ = 1;

@@ -1,4 +1,4 @@
-#include "ui/tsynthsound.h"
+#include "desktop/tsynthsound.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -8,14 +8,15 @@
 #include <optional>
 #include <vector>
 
-#include "ui/accessiblefactory.h"
-#include "ui/icon.xpm"
-#include "ui/motifhints.h"
-#include "ui/tpaintbox.h"
-#include "ui/tpanel.h"
-#include "ui/ttrackbar.h"
-#include "ui/usertexts.h"
-#include "ui/windowlossfilter.h"
+#include "desktop/accessiblefactory.h"
+#include "desktop/icon.xpm"
+#include "desktop/motifhints.h"
+#include "desktop/qteventloop.h"
+#include "desktop/tpaintbox.h"
+#include "desktop/tpanel.h"
+#include "desktop/ttrackbar.h"
+#include "desktop/usertexts.h"
+#include "desktop/windowlossfilter.h"
 
 namespace {
 
@@ -134,7 +135,8 @@ TSynthSound::TSynthSound(DeviceFactory makeDevice, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
-      makeDevice_(std::move(makeDevice)) {
+      makeDevice_(std::move(makeDevice)),
+      loop_(std::make_unique<QtEventLoop>()) {
   InstallAccessibleFactory();
   BuildLayout();
   FormCreate();
@@ -227,7 +229,7 @@ void TSynthSound::ConnectHandlers() {
 
 void TSynthSound::FormCreate() {
   // The session builds the first table and its trace.
-  session_ = std::make_unique<SynthSession>(*this, makeDevice_, PaintBox1->PixelWidth(),
+  session_ = std::make_unique<SynthSession>(*this, *loop_, makeDevice_, PaintBox1->PixelWidth(),
                                             PaintBox1->PixelHeight());
 
   for (const LevelControl& c : kLevels) {

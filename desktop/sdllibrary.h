@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "audio/eventloop.h"
+
 // SDL2's functions that the wave-output layer calls, from the library loaded when sound is first
 // wanted. Linked at build time, SDL2 and the many libraries it pulls in (sound-server clients,
 // codecs, display libraries) would load with the program and cost every start time and memory.
@@ -19,7 +21,6 @@ struct SdlLibrary {
   decltype(&SDL_GetError) GetError;
 
   // Loads the library on the first call; nullptr when it or one of its functions is missing
-  // (the reason goes to the synthsound.audio log). The library stays loaded for the rest of the
-  // run.
-  static const SdlLibrary* Get();
+  // (the reason is warned through the loop). The library stays loaded for the rest of the run.
+  static const SdlLibrary* Get(EventLoop& loop);
 };

@@ -1,4 +1,4 @@
-#include "ui/windowlossfilter.h"
+#include "desktop/windowlossfilter.h"
 
 #include <xcb/xcb.h>
 

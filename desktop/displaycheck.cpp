@@ -1,4 +1,4 @@
-#include "ui/displaycheck.h"
+#include "desktop/displaycheck.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

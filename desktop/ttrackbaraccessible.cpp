@@ -1,9 +1,9 @@
-#include "ui/ttrackbaraccessible.h"
+#include "desktop/ttrackbaraccessible.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "ui/ttrackbar.h"
+#include "desktop/ttrackbar.h"
 
 TTrackBarAccessible::TTrackBarAccessible(TTrackBar* bar)
     : QAccessibleWidget(bar, QAccessible::Slider) {}

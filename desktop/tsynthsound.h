@@ -11,6 +11,7 @@
 class QFileDialog;
 class QLabel;
 class QPushButton;
+class QtEventLoop;
 class TPaintBox;
 class TPanel;
 class TTrackBar;
@@ -68,6 +69,7 @@ class TSynthSound : public QWidget, public SessionView {
   void WindowLost();
 
   DeviceFactory makeDevice_;
+  std::unique_ptr<QtEventLoop> loop_;  // outlives the session
   std::unique_ptr<SynthSession> session_;
   std::unique_ptr<WindowLossFilter> windowLoss_;
 

@@ -1,9 +1,5 @@
-#include "audio/sdlwaveout.h"
+#include "desktop/sdlwaveout.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <QSocketNotifier>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -11,10 +7,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "audio/audiolog.h"
-#include "audio/sdllibrary.h"
-#include "audio/spscring.h"
 #include "audio/wavecontract.h"
+#include "desktop/sdllibrary.h"
+#include "desktop/spscring.h"
 
 namespace {
 
@@ -49,7 +44,8 @@ class SdlWaveOut::Device {
   // From the callback to the GUI thread: headers played out, and how many so far.
   SpscRing<PWaveHdr, kMaxHeaders> finished;
   std::atomic<uint64_t> handedBack{0};
-  int wakeFd = -1;
+  // Raised when a header has been handed over; raising never blocks, locks or allocates.
+  EventLoop::Signal* wake = nullptr;
   std::atomic<uint64_t>* starved = nullptr;
 
   // GUI thread only.
@@ -57,7 +53,7 @@ class SdlWaveOut::Device {
   MessageTarget* target = nullptr;
   std::size_t inFlight = 0;  // written and not yet given back to the target
   uint64_t handedIn = 0;     // written, less those a reset took back: held = handedIn - handedBack
-  std::unique_ptr<QSocketNotifier> notifier;
+  std::unique_ptr<EventLoop::Signal> signal;  // wake's owner
 
   // SDL's audio thread. Copies and hands over; never locks, allocates, waits or logs.
   static void Callback(void* userdata, Uint8* stream, int len) {
@@ -89,26 +85,21 @@ class SdlWaveOut::Device {
         device->starved->fetch_add(1, std::memory_order_relaxed);
       }
     }
-    if (handedOver) {
-      const uint64_t one = 1;
-      const ssize_t written = ::write(device->wakeFd, &one, sizeof one);
-      static_cast<void>(written);  // a full counter still wakes the reader
-    }
+    if (handedOver) device->wake->Raise();
   }
 };
 
 // SDL's audio subsystem starts at the first open: loading the sound server's client and
 // connecting to it costs start-up time and memory that a user who never plays should not pay.
 SdlWaveOut::SdlWaveOut(MessageQueue& queue, StreamIdentity identity)
-    : notifier_(queue), identity_(std::move(identity)) {}
+    : notifier_(queue), loop_(queue.Loop()), identity_(std::move(identity)) {}
 
 SdlWaveOut::~SdlWaveOut() {
   FinishClosing();
   for (auto& entry : open_) {
     Device& device = *entry.second;
     sdl_->CloseAudioDevice(device.id);
-    device.notifier.reset();
-    ::close(device.wakeFd);
+    device.signal.reset();
   }
   open_.clear();
   if (audioReady_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
@@ -116,7 +107,7 @@ SdlWaveOut::~SdlWaveOut() {
 
 bool SdlWaveOut::EnsureAudio() {
   if (audioReady_) return true;
-  if (sdl_ == nullptr) sdl_ = SdlLibrary::Get();
+  if (sdl_ == nullptr) sdl_ = SdlLibrary::Get(loop_);
   if (sdl_ == nullptr) return false;
   // SDL would otherwise turn SIGINT and SIGTERM into quit events nobody reads.
   sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -173,9 +164,6 @@ SdlWaveOut::Device* SdlWaveOut::Find(HWAVEOUT handle) {
 }
 
 void SdlWaveOut::Drain(HWAVEOUT handle, Device& device) {
-  uint64_t counter = 0;
-  const ssize_t got = ::read(device.wakeFd, &counter, sizeof counter);
-  static_cast<void>(got);  // empty is fine: the queue below is what counts
   PWaveHdr header = nullptr;
   while (device.finished.Pop(header)) GiveBack(handle, device, header);
 }
@@ -192,15 +180,10 @@ MMRESULT SdlWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEF
   }
 
   auto device = std::make_unique<Device>();
-  device->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (device->wakeFd < 0) return MMSYSERR_NOMEM;
   device->starved = &starved_;
   device->target = target;
   device->id = OpenSdlDevice(*device);
-  if (device->id == 0) {
-    ::close(device->wakeFd);
-    return MMSYSERR_NODRIVER;
-  }
+  if (device->id == 0) return MMSYSERR_NODRIVER;
   *phwo = Adopt(std::move(device));
   notifier_.Opened(target, *phwo);
   return MMSYSERR_NOERROR;
@@ -230,18 +213,19 @@ uint32_t SdlWaveOut::OpenSdlDevice(Device& device) {
   }
   // Without the library its loader has said why; otherwise SDL (and its sound server) knows.
   if (id == 0 && sdl_ != nullptr) {
-    qCWarning(lcAudio) << "the sound device could not be opened:" << sdl_->GetError();
+    loop_.Warn(LogCategory::kAudio,
+               std::string("the sound device could not be opened: ") + sdl_->GetError());
   }
   return id;
 }
 
 HWAVEOUT SdlWaveOut::Adopt(std::unique_ptr<Device> device) {
   const HWAVEOUT handle = nextHandle_++;
-  device->notifier = std::make_unique<QSocketNotifier>(device->wakeFd, QSocketNotifier::Read);
-  QObject::connect(device->notifier.get(), &QSocketNotifier::activated, device->notifier.get(),
-                   [this, handle] {
-                     if (Device* open = Find(handle)) Drain(handle, *open);
-                   });
+  // The callback runs only from the first write on (the device opens paused).
+  device->signal = loop_.MakeSignal([this, handle] {
+    if (Device* open = Find(handle)) Drain(handle, *open);
+  });
+  device->wake = device->signal.get();
   open_.emplace(handle, std::move(device));
   return handle;
 }
@@ -269,8 +253,9 @@ MMRESULT SdlWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) 
   if (sdl_->GetAudioDeviceStatus(device->id) == SDL_AUDIO_STOPPED) {
     // SDL sets no error text when its backend drops a device; say what it does report.
     const char* why = sdl_->GetError();
-    qCWarning(lcAudio) << "the sound device was lost: SDL reports it stopped"
-                       << (why != nullptr && *why != '\0' ? why : "(no further reason)");
+    loop_.Warn(LogCategory::kAudio,
+               std::string("the sound device was lost: SDL reports it stopped ") +
+                   (why != nullptr && *why != '\0' ? why : "(no further reason)"));
     return MMSYSERR_NODRIVER;
   }
   if (device->inFlight == kMaxHeaders) return MMSYSERR_NOMEM;
@@ -325,9 +310,8 @@ MMRESULT SdlWaveOut::waveOutClose(HWAVEOUT hwo) {
   // handed over is all there is, and its wake-up descriptor can go.
   sdl_->PauseAudioDevice(device->id, 1);
   Drain(hwo, *device);
-  device->notifier.reset();
-  ::close(device->wakeFd);
-  device->wakeFd = -1;
+  device->wake = nullptr;
+  device->signal.reset();
   MessageTarget* target = device->target;
   const SDL_AudioDeviceID id = device->id;
   FinishClosing();

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "session/appidentity.h"
-#include "session/programdevice.h"
-#include "ui/commandline.h"
-#include "ui/displaycheck.h"
-#include "ui/qttranslation.h"
-#include "ui/tsynthsound.h"
+#include "desktop/programdevice.h"
+#include "desktop/commandline.h"
+#include "desktop/displaycheck.h"
+#include "desktop/qttranslation.h"
+#include "desktop/tsynthsound.h"
 
 int main(int argc, char** argv) {
   // A write to a connection whose other end is gone (a dead X server's) fails with EPIPE instead

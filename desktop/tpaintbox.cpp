@@ -1,4 +1,4 @@
-#include "ui/tpaintbox.h"
+#include "desktop/tpaintbox.h"
 
 #include <QPainter>
 #include <cmath>

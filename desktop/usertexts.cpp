@@ -1,4 +1,4 @@
-#include "ui/usertexts.h"
+#include "desktop/usertexts.h"
 
 QString UserTexts::PlayCaption(bool playing) {
   return playing ? tr("Stop") : tr("Start");

@@ -1,4 +1,4 @@
-#include "ui/commandline.h"
+#include "desktop/commandline.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "ui/accessiblefactory.h"
+#include "desktop/accessiblefactory.h"
 
 #include <QAccessibleWidget>
 
-#include "ui/tpaintbox.h"
-#include "ui/tpanel.h"
-#include "ui/tsynthsound.h"
-#include "ui/ttrackbar.h"
-#include "ui/ttrackbaraccessible.h"
+#include "desktop/tpaintbox.h"
+#include "desktop/tpanel.h"
+#include "desktop/tsynthsound.h"
+#include "desktop/ttrackbar.h"
+#include "desktop/ttrackbaraccessible.h"
 
 namespace {
 

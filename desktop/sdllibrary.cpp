@@ -1,10 +1,16 @@
-#include "audio/sdllibrary.h"
+#include "desktop/sdllibrary.h"
 
 #include <dlfcn.h>
 
-#include "audio/audiolog.h"
+#include <string>
 
 namespace {
+
+// The loader's last error; dlerror() is null when it has none.
+std::string LoaderError() {
+  const char* why = dlerror();
+  return why != nullptr ? why : "(no reason given)";
+}
 
 template <class Function>
 bool Resolve(void* library, const char* name, Function& function) {
@@ -12,10 +18,10 @@ bool Resolve(void* library, const char* name, Function& function) {
   return function != nullptr;
 }
 
-const SdlLibrary* Load() {
+const SdlLibrary* Load(EventLoop& loop) {
   void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
-    qCWarning(lcAudio) << "SDL2 could not be loaded:" << dlerror();
+    loop.Warn(LogCategory::kAudio, std::string("SDL2 could not be loaded: ") + LoaderError());
     return nullptr;
   }
   static SdlLibrary sdl;
@@ -30,13 +36,16 @@ const SdlLibrary* Load() {
                         Resolve(library, "SDL_UnlockAudioDevice", sdl.UnlockAudioDevice) &&
                         Resolve(library, "SDL_GetAudioDeviceStatus", sdl.GetAudioDeviceStatus) &&
                         Resolve(library, "SDL_GetError", sdl.GetError);
-  if (!complete) qCWarning(lcAudio) << "SDL2 lacks a function this program calls:" << dlerror();
+  if (!complete) {
+    loop.Warn(LogCategory::kAudio,
+              std::string("SDL2 lacks a function this program calls: ") + LoaderError());
+  }
   return complete ? &sdl : nullptr;
 }
 
 }  // namespace
 
-const SdlLibrary* SdlLibrary::Get() {
-  static const SdlLibrary* const loaded = Load();
+const SdlLibrary* SdlLibrary::Get(EventLoop& loop) {
+  static const SdlLibrary* const loaded = Load(loop);
   return loaded;
 }

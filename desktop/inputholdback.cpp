@@ -1,4 +1,4 @@
-#include "audio/inputholdback.h"
+#include "desktop/inputholdback.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "ui/ttrackbar.h"
+#include "desktop/ttrackbar.h"
 
 #include <QKeyEvent>
 #include <QProxyStyle>

@@ -1,4 +1,4 @@
-#include "ui/tpanel.h"
+#include "desktop/tpanel.h"
 
 #include <QPainter>
 

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace testsupport {
+
+// Processor time this process has used, in seconds.
+double CpuSeconds();
+
+}  // namespace testsupport
