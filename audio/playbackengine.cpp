@@ -160,7 +160,7 @@ void PlaybackEngine::MMWomClose(TMessage& /*message*/) {
 
 void PlaybackEngine::Dispatch(TMessage& message) {
   if (destroyed_) return;
-  const auto handle = static_cast<HWAVEOUT>(message.WParam);
+  const HWAVEOUT handle = HandleOf(message.WParam);
   // A device given up on by a stop may still report; once another device is open, or for an
   // open that is not the current device's, that would act on the wrong device.
   if (message.Msg == MM_WOM_OPEN) {

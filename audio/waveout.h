@@ -19,6 +19,14 @@
 
 #include "synth/synthtypes.h"
 
+// The waveform-audio names the contract speaks. Windows declares them itself (<mmsystem.h>, most
+// as macros, which no namespace keeps apart): there the contract uses the platform's own, so that
+// a Windows device includes <windows.h> and the core in one file and hands the real calls the
+// very headers the engine fills. Elsewhere these stand-ins, with the same values, take their
+// place.
+#ifdef _WIN32
+using PWaveHdr = LPWAVEHDR;
+#else
 using HWAVEOUT = intptr_t;  // 0 = no device
 using MMRESULT = uint32_t;
 
@@ -56,7 +64,26 @@ struct wavehdr_tag {
   uintptr_t reserved;
 };
 using PWaveHdr = wavehdr_tag*;
+#endif
 inline constexpr uint32_t kWaveHdrSize = sizeof(wavehdr_tag);
+
+// A handle as a notification carries it (in WParam), and back: an integer here, a pointer on
+// Windows.
+#ifdef _WIN32
+inline uintptr_t HandleParam(HWAVEOUT handle) {
+  return reinterpret_cast<uintptr_t>(handle);
+}
+inline HWAVEOUT HandleOf(uintptr_t param) {
+  return reinterpret_cast<HWAVEOUT>(param);
+}
+#else
+inline uintptr_t HandleParam(HWAVEOUT handle) {
+  return static_cast<uintptr_t>(handle);
+}
+inline HWAVEOUT HandleOf(uintptr_t param) {
+  return static_cast<HWAVEOUT>(param);
+}
+#endif
 
 // A notification as its target receives it: the message number, the device handle in WParam and,
 // for MM_WOM_DONE, the address of the header that came back in LParam.

@@ -14,6 +14,14 @@ struct TPoint {
 };
 
 // The PCM format record as the device and the file take it: 18 bytes, little-endian, no gaps.
+// Windows declares it, and its format tag, itself (<mmreg.h>, through <windows.h> and
+// <mmsystem.h>), the tag as a macro: there the program uses the platform's own, so that a file
+// may include the platform's headers and the core's together.
+#ifdef _WIN32
+#include <windows.h>
+// windows.h first.
+#include <mmsystem.h>
+#else
 #pragma pack(push, 1)
 struct tWAVEFORMATEX {
   uint16_t wFormatTag;
@@ -25,9 +33,10 @@ struct tWAVEFORMATEX {
   uint16_t cbSize;
 };
 #pragma pack(pop)
-static_assert(sizeof(tWAVEFORMATEX) == 18);
 
 inline constexpr uint16_t WAVE_FORMAT_PCM = 1;
+#endif
+static_assert(sizeof(tWAVEFORMATEX) == 18);
 
 // The tone's sound format, the same for the device and the file: 44100 Hz, 16-bit, mono.
 inline constexpr int32_t kSamplingRate = 44100;
