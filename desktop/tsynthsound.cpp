@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <map>
 #include <optional>
-#include <vector>
+#include <string>
+#include <string_view>
 
 #include "desktop/accessiblefactory.h"
 #include "desktop/icon.xpm"
@@ -17,6 +19,7 @@
 #include "desktop/ttrackbar.h"
 #include "desktop/usertexts.h"
 #include "desktop/windowlossfilter.h"
+#include "session/windowlayout.h"
 
 namespace {
 
@@ -40,88 +43,41 @@ QFont ArialFont() {
   return font;
 }
 
-struct LevelControl {
-  int index;
-  const char* bar;
-  int barLeft, barTop, barHeight, startPosition;
-  const char* heading;  // translated at use
-  const char* headingName;
-  int headingLeft, headingTop;
-  const char* label;
-  int labelLeft;
-  enum { kWindowFont, kArial, kJapanese } font;
-};
-
-// Left to right; the tab order is given separately below.
-const LevelControl kLevels[] = {
-    {-1, "TrackBar05", 10, 72, 50, 100, QT_TRANSLATE_NOOP("TSynthSound", "0.5倍"), "Label45", 10,
-     56, "Label05", 18, LevelControl::kArial},
-    {0, "TrackBar15", 40, 72, 50, 100, QT_TRANSLATE_NOOP("TSynthSound", "1.5倍"), "Label35", 40, 56,
-     "Label15", 48, LevelControl::kArial},
-    {1, "TrackBar1", 75, 32, 90, 50, QT_TRANSLATE_NOOP("TSynthSound", "基本"), "Label21", 79, 16,
-     "Label1", 79, LevelControl::kArial},
-    {2, "TrackBar2", 110, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "2倍"), "Label22", 115, 16,
-     "Label2", 115, LevelControl::kJapanese},
-    {3, "TrackBar3", 145, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "3倍"), "Label23", 150, 16,
-     "Label3", 150, LevelControl::kJapanese},
-    {4, "TrackBar4", 180, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "4倍"), "Label24", 186, 16,
-     "Label4", 186, LevelControl::kWindowFont},
-    {5, "TrackBar5", 215, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "5倍"), "Label25", 221, 16,
-     "Label5", 221, LevelControl::kWindowFont},
-    {6, "TrackBar6", 250, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "6倍"), "Label26", 257, 16,
-     "Label6", 257, LevelControl::kWindowFont},
-    {7, "TrackBar7", 285, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "7倍"), "Label27", 292, 16,
-     "Label7", 292, LevelControl::kWindowFont},
-    {8, "TrackBar8", 320, 32, 90, 100, QT_TRANSLATE_NOOP("TSynthSound", "8倍"), "Label28", 328, 16,
-     "Label8", 328, LevelControl::kWindowFont},
-};
-
-// Harmonic indices of the level sliders in tab order.
-const int kLevelTabOrder[] = {-1, 1, 3, 4, 5, 6, 7, 8, 2, 0};
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int left, int top) {
   auto* label = new QLabel(text, parent);
-  label->setObjectName(QLatin1String(name));
+  label->setObjectName(name);
   label->move(left, top);
   label->adjustSize();
   return label;
 }
 
-TPanel* MakePanel(QWidget* parent, const char* name, QRect geometry,
-                  std::optional<QColor> color = std::nullopt) {
-  auto* panel = new TPanel(parent, color);
-  panel->setObjectName(QLatin1String(name));
-  panel->setGeometry(geometry);
-  return panel;
-}
-
-// A slider's range and steps.
-struct SliderSteps {
-  int maximum, page, tick;
-};
-const SliderSteps kLevelSteps{100, 5, 10};
-const SliderSteps kBaseFreqSteps{1024, 20, 80};
-
-TTrackBar* MakeSlider(QWidget* parent, const char* name, Qt::Orientation orientation,
-                      QRect geometry, SliderSteps steps, int tag) {
-  auto* bar = new TTrackBar(orientation, parent);
-  bar->setObjectName(QLatin1String(name));
-  bar->setGeometry(geometry);
+TTrackBar* MakeSlider(QWidget* parent, const QString& name, const WindowLayout::Slider& steps) {
+  auto* bar = new TTrackBar(steps.vertical ? Qt::Vertical : Qt::Horizontal, parent);
+  bar->setObjectName(name);
   bar->setRange(0, steps.maximum);
   bar->setSingleStep(1);
   bar->setPageStep(steps.page);
   bar->setTickInterval(steps.tick);
-  bar->Tag = tag;
+  bar->setValue(steps.position);
+  bar->Tag = steps.tag;
   return bar;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+QPushButton* MakeButton(QWidget* parent, const QString& text, QRect geometry) {
   auto* button = new QPushButton(text, parent);
-  button->setObjectName(QLatin1String(name));
   button->setGeometry(geometry);
   button->setFocusPolicy(Qt::StrongFocus);
   button->setAutoDefault(false);
   return button;
+}
+
+// A text of the layout table, through Qt's translation.
+QString Text(std::string_view text) {
+  return QCoreApplication::translate("TSynthSound", std::string(text).c_str());
+}
+
+QString Name(std::string_view name) {
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 void SetCaption(QLabel* label, const QString& text) {
@@ -148,75 +104,94 @@ TSynthSound::~TSynthSound() {
 
 void TSynthSound::BuildLayout() {
   setObjectName(QStringLiteral("SynthSound"));
-  setWindowTitle(tr("音の合成"));
+  setWindowTitle(Text(WindowLayout::kTitle));
   setWindowIcon(QIcon(QPixmap(kIconXpm)));
   setFont(JapaneseFont());
   // Not a fixed size, which makes window managers hide maximise: maximising gives the fixed
   // layout more room, and the Motif hints keep the edges from resizing it.
-  setMinimumSize(384, 365);
-  resize(384, 365);
+  setMinimumSize(WindowLayout::kClientWidth, WindowLayout::kClientHeight);
+  resize(WindowLayout::kClientWidth, WindowLayout::kClientHeight);
   new MotifHints(this);
-  BuildFrame();
-  BuildLevelControls();
-  BuildBaseFrequencyControls();
-  SetTabOrder();
+  BuildControls();
   ConnectHandlers();
 }
 
-void TSynthSound::BuildFrame() {
-  Panel2 = MakePanel(this, "Panel2", {8, 5, 264, 170}, kTeal);
-  Panel1 = MakePanel(this, "Panel1", {8, 180, 369, 141});
-  Panel3 = MakePanel(this, "Panel3", {280, 5, 97, 170});
-  CloseBtn = MakeButton(this, "CloseBtn", tr("閉じる(&X)"), {288, 328, 75, 25});
-  SaveBtn = MakeButton(this, "SaveBtn", tr("音を保存"), {192, 328, 75, 25});
-  PaintBox1 = new TPaintBox(Panel2, kTeal);
-  PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-  PaintBox1->setGeometry(5, 5, 256, 160);
-  PaintBox1->setAccessibleName(tr("波形"));
-  PaintBox1->setAccessibleDescription(tr("合成音の一周期の波形"));
-}
-
-void TSynthSound::BuildLevelControls() {
-  for (const LevelControl& c : kLevels) {
-    TTrackBar* bar = MakeSlider(Panel1, c.bar, Qt::Vertical, {c.barLeft, c.barTop, 30, c.barHeight},
-                                kLevelSteps, c.index);
-    bar->setValue(c.startPosition);
-    bar->Shown = {bar->maximum(), -1, {}};  // the level
-    bar->setAccessibleDescription(tr("レベル 0〜100"));
-    levelBars_[c.index] = bar;
-
-    // The heading names the slider for screen readers.
-    MakeLabel(Panel1, c.headingName, tr(c.heading), c.headingLeft, c.headingTop)->setBuddy(bar);
-    QLabel* level = MakeLabel(Panel1, c.label, QStringLiteral("100"), c.labelLeft, 122);
-    if (c.font != LevelControl::kWindowFont) {
-      level->setFont(c.font == LevelControl::kArial ? ArialFont() : JapaneseFont());
-      QPalette palette = level->palette();
-      palette.setColor(QPalette::WindowText, Qt::black);
-      level->setPalette(palette);
+void TSynthSound::BuildControls() {
+  using WindowLayout::Kind;
+  std::map<std::string_view, QWidget*> made;
+  for (const WindowLayout::Control& c : WindowLayout::Controls()) {
+    QWidget* parent = c.parent.empty() ? this : made.at(c.parent);
+    const QRect geometry(c.left, c.top, c.width, c.height);
+    QWidget* control = nullptr;
+    switch (c.kind) {
+      case Kind::kPanel: {
+        auto* panel = new TPanel(parent, c.teal ? std::optional(kTeal) : std::nullopt);
+        panel->setGeometry(geometry);
+        control = panel;
+        break;
+      }
+      case Kind::kPaintBox:
+        control = new TPaintBox(parent, kTeal);
+        control->setGeometry(geometry);
+        break;
+      case Kind::kTrackBar: {
+        TTrackBar* bar = MakeSlider(parent, Name(c.name), *c.slider);
+        bar->setGeometry(geometry);
+        control = bar;
+        break;
+      }
+      case Kind::kLabel: {
+        QLabel* label = MakeLabel(parent, Name(c.name), Text(c.text), c.left, c.top);
+        if (c.font != WindowLayout::Font::kWindow) {
+          label->setFont(c.font == WindowLayout::Font::kArial ? ArialFont() : JapaneseFont());
+          QPalette palette = label->palette();
+          palette.setColor(QPalette::WindowText, Qt::black);
+          label->setPalette(palette);
+        }
+        control = label;
+        break;
+      }
+      case Kind::kButton:
+        control = MakeButton(parent, Text(c.text), geometry);
+        break;
     }
+    control->setObjectName(Name(c.name));
+    if (!c.accessibleName.empty()) control->setAccessibleName(Text(c.accessibleName));
+    if (!c.description.empty()) control->setAccessibleDescription(Text(c.description));
+    made.emplace(c.name, control);
+  }
+  // The heading names its slider for screen readers.
+  for (const WindowLayout::Control& c : WindowLayout::Controls()) {
+    if (!c.labelledBy.empty())
+      static_cast<QLabel*>(made.at(c.labelledBy))->setBuddy(made.at(c.name));
+  }
+
+  Panel1 = static_cast<TPanel*>(made.at("Panel1"));
+  Panel2 = static_cast<TPanel*>(made.at("Panel2"));
+  Panel3 = static_cast<TPanel*>(made.at("Panel3"));
+  PaintBox1 = static_cast<TPaintBox*>(made.at("PaintBox1"));
+  for (const WindowLayout::Level& level : WindowLayout::Levels()) {
+    levelBars_[level.index] = static_cast<TTrackBar*>(made.at(level.bar));
+    levelBars_[level.index]->Shown = {levelBars_[level.index]->maximum(), -1, {}};  // the level
+    LevelList[level.index] = static_cast<QLabel*>(made.at(level.caption));
+  }
+  BaseFreqBar = static_cast<TTrackBar*>(made.at("BaseFreqBar"));
+  Label0 = static_cast<QLabel*>(made.at("Label0"));
+  PlayBtn = static_cast<QPushButton*>(made.at("PlayBtn"));
+  CloseBtn = static_cast<QPushButton*>(made.at("CloseBtn"));
+  SaveBtn = static_cast<QPushButton*>(made.at("SaveBtn"));
+
+  QWidget* previous = nullptr;
+  for (std::string_view name : WindowLayout::TabOrder()) {
+    QWidget* next = made.at(name);
+    if (previous != nullptr) QWidget::setTabOrder(previous, next);
+    previous = next;
   }
 }
 
-void TSynthSound::BuildBaseFrequencyControls() {
-  QLabel* baseFreqHeading = MakeLabel(Panel3, "Label19", tr("基本振動数"), 16, 8);
-  BaseFreqBar =
-      MakeSlider(Panel3, "BaseFreqBar", Qt::Horizontal, {2, 24, 87, 33}, kBaseFreqSteps, 0);
-  baseFreqHeading->setBuddy(BaseFreqBar);
-  Label0 = MakeLabel(Panel3, "Label0", QStringLiteral("Label"), 22, 56);
-  MakeLabel(Panel3, "Label9", tr("合成音"), 16, 112);
-  PlayBtn = MakeButton(Panel3, "PlayBtn", UserTexts::PlayCaption(false), {8, 128, 75, 25});
-}
-
-void TSynthSound::SetTabOrder() {
-  std::vector<QWidget*> order;
-  for (int index : kLevelTabOrder) order.push_back(levelBars_[index]);
-  order.insert(order.end(), {BaseFreqBar, PlayBtn, CloseBtn, SaveBtn});
-  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-}
-
 void TSynthSound::ConnectHandlers() {
-  for (const LevelControl& c : kLevels) {
-    TTrackBar* bar = levelBars_[c.index];
+  for (int i = kLowHarmonic; i <= kHighHarmonic; ++i) {
+    TTrackBar* bar = levelBars_[i];
     connect(bar, &TTrackBar::Change, this, [this, bar] { TrackBarChange(bar); });
   }
   connect(BaseFreqBar, &TTrackBar::Change, this, &TSynthSound::BaseFreqBarChange);
@@ -232,17 +207,11 @@ void TSynthSound::FormCreate() {
   session_ = std::make_unique<SynthSession>(*this, *loop_, makeDevice_, PaintBox1->PixelWidth(),
                                             PaintBox1->PixelHeight());
 
-  for (const LevelControl& c : kLevels) {
-    LevelList[c.index] = Panel1->findChild<QLabel*>(QLatin1String(c.label));
-  }
   for (int i = kLowHarmonic; i <= kHighHarmonic; ++i) {
     SetCaption(LevelList[i], QString::number(Synth().Amp[i]));
   }
   BaseFreqBar->setValue(0);
-  BaseFreqBar->Shown = {Synth().MinFreq, 1, tr(" Hz")};
-  BaseFreqBar->setAccessibleDescription(tr("%1〜%2 Hz")
-                                            .arg(BaseFreqBar->Shown.At(BaseFreqBar->minimum()))
-                                            .arg(BaseFreqBar->Shown.At(BaseFreqBar->maximum())));
+  BaseFreqBar->Shown = {Synth().MinFreq, 1, Text(WindowLayout::kHzSuffix)};
   SetCaption(Label0, tr("%1 Hz").arg(Synth().BaseFreq));
   DrawWave();
 

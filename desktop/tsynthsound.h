@@ -42,14 +42,10 @@ class TSynthSound : public QWidget, public SessionView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // The layout, in steps: the window's frame (panels, buttons, trace area), the level sliders
-  // with their headings and captions, the base frequency and play controls, then the tab order
-  // and the handlers.
+  // The layout: the window, then its controls and tab order from the program's layout table
+  // (session/windowlayout.h), then the handlers.
   void BuildLayout();
-  void BuildFrame();
-  void BuildLevelControls();
-  void BuildBaseFrequencyControls();
-  void SetTabOrder();
+  void BuildControls();
   void ConnectHandlers();
   void FormCreate();
   void FormClose();

@@ -5,8 +5,8 @@
 
 #include "session/sessionview.h"
 
-// The words for what the session reports: the play button's caption, the warnings and the save
-// dialog's filter. Every such text is here, through tr(), so that a translation can be loaded.
+// The session's words (session/usertexts.h) as Qt's strings, through tr(), so that a translation
+// can be loaded.
 class UserTexts {
   Q_DECLARE_TR_FUNCTIONS(UserTexts)
 

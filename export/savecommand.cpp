@@ -10,10 +10,13 @@
 SaveCommand::SaveCommand(Synthesizer& synth, Clock now) : synth_(synth), now_(std::move(now)) {}
 
 std::error_code SaveCommand::Save(const std::string& path) {
+  return AtomicFileWriter::Write(path, Render());
+}
+
+std::vector<uint8_t> SaveCommand::Render() {
   synth_.FillWaveBuf(synth_.WaveBuf1);
-  const std::vector<uint8_t> bytes = WavFile::Build(
+  return WavFile::Build(
       synth_.FWaveFmt,
       std::span(synth_.WaveBuf1.data(), static_cast<std::size_t>(synth_.MaxWaveBufSize)),
       WavFile::LocalDate(now_()));
-  return AtomicFileWriter::Write(path, bytes);
 }

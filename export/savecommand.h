@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "synth/synthesizer.h"
 
@@ -18,6 +19,9 @@ class SaveCommand {
   // is rendered either way: the phase moves on with every confirmed save, so the next block
   // continues after this one.
   std::error_code Save(const std::string& path);
+  // The same file's bytes, for a front end that writes files itself (the browser's picker); the
+  // block is rendered as Save renders it.
+  std::vector<uint8_t> Render();
 
  private:
   Synthesizer& synth_;

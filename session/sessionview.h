@@ -22,8 +22,9 @@ class SessionView {
     };
     Kind kind;
     MMRESULT deviceResult = MMSYSERR_NOERROR;  // the device kinds: the device's status code
-    std::string path;                          // kSave: the file's path, UTF-8
-    std::error_code error;                     // kSave: the system's reason
+    std::string path = {};                     // kSave: the file's path, UTF-8
+    std::error_code error = {};                // kSave: the system's reason
+    std::string reason = {};                   // kSave: the reason in words, where there is no code
   };
 
   virtual ~SessionView() = default;

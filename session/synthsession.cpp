@@ -57,6 +57,17 @@ void SynthSession::SaveBtnClick() {
   }
 }
 
+std::vector<uint8_t> SynthSession::RenderSaveFile() {
+  return save_->Render();
+}
+
+void SynthSession::SaveFailed(const std::string& path, const std::string& reason) {
+  queue_->Loop().Warn(LogCategory::kSave, "could not save \"" + path + "\" - " + reason);
+  SessionView::Warning warning{SessionView::Warning::Kind::kSave, MMSYSERR_NOERROR, path, {}};
+  warning.reason = reason;
+  view_.ShowWarning(warning);
+}
+
 void SynthSession::FormClose() {
   engine_->FormClose();
 }

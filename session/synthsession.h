@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "audio/messagequeue.h"
 #include "audio/playbackengine.h"
@@ -49,6 +51,11 @@ class SynthSession : private PlaybackObserver {
   // Stops a running tone (so that no notification arrives while the dialog is open), asks for a
   // name, then renders and writes the block; a failure is shown as a warning.
   void SaveBtnClick();
+  // A view whose dialog cannot wait inside SaveBtnClick (the browser's picker) answers it with
+  // nothing and, once a name is confirmed, takes the file's bytes here and writes them itself;
+  // SaveFailed reports a write that failed, as a failed save is reported.
+  std::vector<uint8_t> RenderSaveFile();
+  void SaveFailed(const std::string& path, const std::string& reason);
   // The window is closing: the tone stops and stays stopped.
   void FormClose();
   // The window goes away: the device is released. Safe to call more than once.
