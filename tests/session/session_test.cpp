@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "session/sessiontexts.h"
 #include "session/synthsession.h"
 #include "support/bytes.h"
 #include "support/pollloop.h"
@@ -234,6 +235,29 @@ TEST_F(SessionFixture, FailedSaveIsLogged) {
   EXPECT_NE(said.text.find(*r.view.answer), std::string::npos) << said.text;
   EXPECT_NE(said.text.find(std::generic_category().message(ENOENT)), std::string::npos)
       << said.text;
+}
+
+TEST_F(SessionFixture, AFrontEndThatWritesTheFileItselfGetsTheSameBytesAndReportsAFailure) {
+  // Two sessions at the same moment and phase: one saves to a file, the other hands the bytes over.
+  FakeSessionRig other{[] { return kNoon; }};
+  r.Save();
+  const std::vector<uint8_t> written = ReadFile(r.folder.Path() / "tone.wav");
+  EXPECT_EQ(other.session.RenderSaveFile(), written);
+  // The next render continues the phase, as the next save does.
+  r.Save();
+  EXPECT_EQ(other.session.RenderSaveFile(), ReadFile(r.folder.Path() / "tone.wav"));
+
+  PollLoop& loop = testsupport::Loop();
+  loop.warnings.clear();
+  other.session.SaveFailed("合成音.wav", "The user denied permission.");
+  ASSERT_EQ(other.view.warnings.size(), 1u);
+  EXPECT_EQ(other.view.warnings[0].kind, Kind::kSave);
+  EXPECT_EQ(other.view.warnings[0].path, "合成音.wav");
+  EXPECT_EQ(SessionTexts::Warning(other.view.warnings[0]),
+            "音のファイルを保存できませんでした。\n合成音.wav\nThe user denied permission.");
+  ASSERT_EQ(loop.warnings.size(), 1u);
+  EXPECT_EQ(loop.warnings[0].category, LogCategory::kSave);
+  EXPECT_NE(loop.warnings[0].text.find("合成音.wav"), std::string::npos);
 }
 
 // --- Closing ---
