@@ -6,33 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <utility>
 #include <vector>
 
-#include "support/cputime.h"
+#include "loopcases.h"
 #include "support/pollloop.h"
 #include "support/recorder.h"
 
+using loopcases::In;
 using std::chrono::milliseconds;
-using testsupport::CpuSeconds;
 using testsupport::Recorder;
 
 namespace {
 
-EventLoop::Clock::time_point In(milliseconds time) {
-  return EventLoop::Clock::now() + time;
-}
-
 TEST(MessageQueue, PostNeverDeliversAndTheEventLoopDeliversInOrder) {
   PollLoop loop;
-  MessageQueue queue(loop);
-  Recorder target;
-  queue.Post(&target, 1, 7, 8);
-  queue.Post(&target, 2, 0, 0);
-  EXPECT_TRUE(target.msgs.empty());
-  EXPECT_TRUE(queue.HasPending());
-  loop.RunFor(milliseconds(20));
-  EXPECT_EQ(target.msgs, (std::vector<uint32_t>{1, 2}));
-  EXPECT_FALSE(queue.HasPending());
+  loopcases::DeliversInOrderAfterThePost(
+      loop, [&](milliseconds time, const std::function<bool()>& stop) { loop.RunFor(time, stop); });
 }
 
 TEST(MessageQueue, CarriesTheMessageRecord) {
@@ -92,26 +83,14 @@ TEST(MessageQueue, AQueueThatGoesAwayIsNotWokenLater) {
 
 TEST(MessageQueue, WaitEndsWhenDoneWithNotificationsThatArriveLater) {
   PollLoop loop;
-  MessageQueue queue(loop);
-  Recorder target;
-  bool done = false;
-  target.onDispatch = [&](TMessage&) { done = true; };
-  // A device that answers from the event loop after a while.
-  loop.After(milliseconds(30), [&] { queue.Post(&target, MM_WOM_CLOSE, 0, 0); });
-  EXPECT_TRUE(queue.WaitUntil([&] { return done; }, In(milliseconds(10'000))));
-  EXPECT_EQ(target.msgs, std::vector<uint32_t>{MM_WOM_CLOSE});
+  loopcases::WaitEndsWithNotificationsThatArriveLater(
+      loop,
+      [&](milliseconds delay, std::function<void()> fn) { loop.After(delay, std::move(fn)); });
 }
 
 TEST(MessageQueue, WaitEndsAtTheDeadlineAndSleeps) {
   PollLoop loop;
-  MessageQueue queue(loop);
-  const double cpu = CpuSeconds();
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(queue.WaitUntil([] { return false; }, In(milliseconds(400))));
-  const double waited =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_GE(waited, 0.39);
-  EXPECT_LT(CpuSeconds() - cpu, 0.5 * waited);  // a spinning wait burns all of it
+  loopcases::WaitEndsAtTheDeadlineAndSleeps(loop);
 }
 
 TEST(MessageQueue, WaitWithAPassedDeadlineStillDeliversWhatWaits) {

@@ -12,21 +12,17 @@
 #include <vector>
 
 #include "audio/messagequeue.h"
-#include "support/cputime.h"
+#include "loopcases.h"
 #include "support/eventloop.h"
 #include "support/logcapture.h"
 #include "support/recorder.h"
 #include "support/sessionrig.h"
 
+using loopcases::In;
 using std::chrono::milliseconds;
-using testsupport::CpuSeconds;
 using testsupport::Recorder;
 
 namespace {
-
-EventLoop::Clock::time_point In(milliseconds time) {
-  return EventLoop::Clock::now() + time;
-}
 
 // Logs the user input it receives into the same log as the notifications.
 class InputSink : public QObject {
@@ -47,13 +43,10 @@ class InputSink : public QObject {
 
 TEST(QtEventLoop, TheLoopDeliversInOrderAfterThePost) {
   QtEventLoop loop;
-  MessageQueue queue(loop);
-  Recorder target;
-  queue.Post(&target, 1, 7, 8);
-  queue.Post(&target, 2, 0, 0);
-  EXPECT_TRUE(target.msgs.empty());
-  QCoreApplication::processEvents();
-  EXPECT_EQ(target.msgs, (std::vector<uint32_t>{1, 2}));
+  loopcases::DeliversInOrderAfterThePost(
+      loop, [](milliseconds time, const std::function<bool()>& stop) {
+        testsupport::RunEventLoop(static_cast<int>(time.count()), stop);
+      });
 }
 
 TEST(QtEventLoop, WaitingNotificationsGoAheadOfUserInput) {
@@ -75,25 +68,13 @@ TEST(QtEventLoop, WaitingNotificationsGoAheadOfUserInput) {
 
 TEST(QtEventLoop, WaitEndsWhenDoneWithNotificationsThatArriveLater) {
   QtEventLoop loop;
-  MessageQueue queue(loop);
-  Recorder target;
-  bool done = false;
-  target.onDispatch = [&](TMessage&) { done = true; };
-  QTimer::singleShot(30, [&] { queue.Post(&target, MM_WOM_CLOSE, 0, 0); });
-  EXPECT_TRUE(queue.WaitUntil([&] { return done; }, In(milliseconds(10'000))));
-  EXPECT_EQ(target.msgs, std::vector<uint32_t>{MM_WOM_CLOSE});
+  loopcases::WaitEndsWithNotificationsThatArriveLater(
+      loop, [](milliseconds delay, std::function<void()> fn) { QTimer::singleShot(delay, fn); });
 }
 
 TEST(QtEventLoop, WaitEndsAtTheDeadlineAndSleeps) {
   QtEventLoop loop;
-  MessageQueue queue(loop);
-  const double cpu = CpuSeconds();
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(queue.WaitUntil([] { return false; }, In(milliseconds(400))));
-  const double waited =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_GE(waited, 0.39);
-  EXPECT_LT(CpuSeconds() - cpu, 0.5 * waited);  // a spinning wait burns all of it
+  loopcases::WaitEndsAtTheDeadlineAndSleeps(loop);
 }
 
 TEST(QtEventLoop, InputDuringAWaitIsHeldBackAndThenDeliveredInOrder) {

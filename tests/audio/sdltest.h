@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "desktop/sdlwaveout.h"
 #include "desktop/programdevice.h"
+#include "desktop/sdlwaveout.h"
 #include "support/sessionrig.h"
 
 namespace sdltest {

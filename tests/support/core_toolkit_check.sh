@@ -19,7 +19,7 @@ if found=$(grep -nE '#include *"(desktop|web|windows)/' synth audio export sessi
   status=1
 fi
 for library in "$@"; do
-  if found=$(nm -C --undefined-only "$library" | grep -E '\bQ[A-Z][A-Za-z]+::|qt_|QArrayData'); then
+  if found=$("${NM:-nm}" -C --undefined-only "$library" | grep -E '\bQ[A-Z][A-Za-z]+::|qt_|QArrayData'); then
     echo "$library needs Qt:"
     echo "$found" | head -20
     status=1
