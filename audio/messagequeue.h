@@ -10,7 +10,7 @@
 // The GUI thread's queue of device notifications. Posting never delivers: delivery happens later
 // from the front end's event loop, one message at a time in the order posted, and ahead of any
 // user input that is waiting at that moment.
-class MessageQueue : private EventLoop::Client {
+class MessageQueue final : private EventLoop::Client {
  public:
   explicit MessageQueue(EventLoop& loop);
   ~MessageQueue();

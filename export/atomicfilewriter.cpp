@@ -211,3 +211,8 @@ std::error_code AtomicFileWriter::Write(const fs::path& requested, std::span<con
   }
   return {};
 }
+
+std::error_code AtomicFileWriter::WriteFile(const std::string& path,
+                                            std::span<const uint8_t> bytes) {
+  return Write(std::filesystem::path(path), bytes);
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <system_error>
 
 // Replaces a file in one step: the bytes go to a new file in the target's folder, which is moved
@@ -28,4 +29,6 @@ class AtomicFileWriter {
   // The system's reason on failure, an empty error code on success.
   static std::error_code Write(const std::filesystem::path& target, std::span<const uint8_t> bytes,
                                Temporary temporary = Temporary::kPreferNameless);
+  // The same for a path in UTF-8, in the form the save command takes its writer.
+  static std::error_code WriteFile(const std::string& path, std::span<const uint8_t> bytes);
 };

@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "export/atomicfilewriter.h"
 #include "export/wavfile.h"
 
-SaveCommand::SaveCommand(Synthesizer& synth, Clock now) : synth_(synth), now_(std::move(now)) {}
+SaveCommand::SaveCommand(Synthesizer& synth, Clock now, FileWriter write)
+    : synth_(synth), now_(std::move(now)), write_(std::move(write)) {}
 
 std::error_code SaveCommand::Save(const std::string& path) {
-  return AtomicFileWriter::Write(path, Render());
+  return write_(path, Render());
 }
 
 std::vector<uint8_t> SaveCommand::Render() {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "export/atomicfilewriter.h"
 #include "synth/synthesizer.h"
 
 // The save: renders the next block of the tone into WaveBuf1 and writes it to a WAV file,
@@ -13,7 +16,12 @@
 class SaveCommand {
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
-  explicit SaveCommand(Synthesizer& synth, Clock now = std::chrono::system_clock::now);
+  // How the file reaches its path: the system's atomic write unless the front end has its own (a
+  // front end whose files are written elsewhere passes one, and never links the system's).
+  using FileWriter =
+      std::function<std::error_code(const std::string& path, std::span<const uint8_t> bytes)>;
+  explicit SaveCommand(Synthesizer& synth, Clock now = std::chrono::system_clock::now,
+                       FileWriter write = AtomicFileWriter::WriteFile);
 
   // The system's reason when the file could not be written, else an empty error code. The block
   // is rendered either way: the phase moves on with every confirmed save, so the next block
@@ -26,4 +34,5 @@ class SaveCommand {
  private:
   Synthesizer& synth_;
   Clock now_;
+  FileWriter write_;
 };

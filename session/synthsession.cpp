@@ -6,7 +6,8 @@
 #include <utility>
 
 SynthSession::SynthSession(SessionView& view, EventLoop& loop, const DeviceFactory& makeDevice,
-                           int traceWidth, int traceHeight, SaveCommand::Clock now)
+                           int traceWidth, int traceHeight, SaveCommand::Clock now,
+                           SaveCommand::FileWriter write)
     : view_(view),
       queue_(std::make_unique<MessageQueue>(loop)),
       synth_(std::make_unique<Synthesizer>()),
@@ -14,7 +15,7 @@ SynthSession::SynthSession(SessionView& view, EventLoop& loop, const DeviceFacto
       device_(makeDevice(*queue_)),
       engine_(std::make_unique<PlaybackEngine>(*synth_, *device_, *queue_,
                                                static_cast<PlaybackObserver&>(*this))),
-      save_(std::make_unique<SaveCommand>(*synth_, std::move(now))) {
+      save_(std::make_unique<SaveCommand>(*synth_, std::move(now), std::move(write))) {
   Rebuild();
 }
 

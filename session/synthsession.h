@@ -24,8 +24,10 @@ class SynthSession : private PlaybackObserver {
 
   // Builds the first table and its trace for an area of traceWidth × traceHeight device pixels.
   // The loop is the front end's, and outlives the session.
+  // The file writer is the system's atomic write unless the front end brings its own.
   SynthSession(SessionView& view, EventLoop& loop, const DeviceFactory& makeDevice, int traceWidth,
-               int traceHeight, SaveCommand::Clock now = std::chrono::system_clock::now);
+               int traceHeight, SaveCommand::Clock now = std::chrono::system_clock::now,
+               SaveCommand::FileWriter write = AtomicFileWriter::WriteFile);
   // Releases the device as FormDestroy does.
   ~SynthSession() override;
   SynthSession(const SynthSession&) = delete;

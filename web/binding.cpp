@@ -1,110 +1,144 @@
-// The web page's access to the synthesis core and the WAV writer: one synthesizer, its trace
-// points and the bytes of the last saved file, behind plain C functions the page calls.
+#include "web/binding.h"
+
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
 #include <vector>
 
-#include "export/wavfile.h"
-#include "synth/synthesizer.h"
-#include "synth/tracepoints.h"
+#include "session/windowlayout.h"
+#include "web/pagelayout.h"
+#include "web/webeventloop.h"
+#include "web/webview.h"
+#include "web/workletwaveout.h"
 
 namespace {
 
-struct Core {
-  Synthesizer synth;
-  TracePoints trace{256, 160};
-  PAudio block = PAudio(static_cast<std::size_t>(kBlockSamples), 0);
+// The caption that shows the base frequency.
+constexpr std::string_view kBaseFreqCaption = "Label0";
+
+struct Page {
+  WebEventLoop loop;
+  WebView view;
+  std::unique_ptr<SynthSession> session;
   std::vector<uint8_t> file;
 };
 
-Core& TheCore() {
-  static Core core;
-  return core;
+// Lives as long as the page: nothing is torn down when the module's runtime exits.
+Page& ThePage() {
+  static Page* page = new Page;
+  return *page;
+}
+
+void ShowLevel(const WindowLayout::Level& level) {
+  Page& page = ThePage();
+  page.view.SetCaption(level.caption, std::to_string(page.session->Synth().Amp[level.index]));
+}
+
+void ShowBaseFreq() {
+  Page& page = ThePage();
+  page.view.SetCaption(kBaseFreqCaption, std::to_string(page.session->Synth().BaseFreq) +
+                                             std::string(WindowLayout::kHzSuffix));
 }
 
 }  // namespace
 
+SynthSession* PageSession() {
+  return ThePage().session.get();
+}
+
 extern "C" {
 
-// Level of harmonic index (-1 to 8), 0 to 100; the table is rebuilt by synth_build.
-EMSCRIPTEN_KEEPALIVE void synth_set_level(int index, int level) {
-  if (index < kLowHarmonic || index > kHighHarmonic) return;
-  TheCore().synth.Amp[index] = level;
+EMSCRIPTEN_KEEPALIVE const char* synth_layout_json() {
+  static const std::string json = PageLayout::Json();
+  return json.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE void synth_set_base_freq(int hz) {
-  TheCore().synth.BaseFreq = hz;
+EMSCRIPTEN_KEEPALIVE void synth_create() {
+  Page& page = ThePage();
+  page.session.reset();
+  const WindowLayout::Control* area = WindowLayout::Find("PaintBox1");
+  page.session = std::make_unique<SynthSession>(
+      page.view, page.loop,
+      [](MessageQueue& queue) { return std::make_unique<WorkletWaveOut>(queue); }, area->width,
+      area->height, std::chrono::system_clock::now,
+      // The page's save dialog never names a path: the browser writes what RenderSaveFile gives.
+      [](const std::string&, std::span<const uint8_t>) {
+        return std::make_error_code(std::errc::function_not_supported);
+      });
+  for (const WindowLayout::Level& level : WindowLayout::Levels()) ShowLevel(level);
+  ShowBaseFreq();
+  page.view.DrawTrace();
 }
 
-EMSCRIPTEN_KEEPALIVE int synth_level(int index) {
-  if (index < kLowHarmonic || index > kHighHarmonic) return -1;
-  return TheCore().synth.Amp[index];
+EMSCRIPTEN_KEEPALIVE void synth_slider_changed(int control, int position) {
+  Page& page = ThePage();
+  const auto controls = WindowLayout::Controls();
+  if (!page.session || control < 0 || static_cast<std::size_t>(control) >= controls.size()) return;
+  const WindowLayout::Control& c = controls[static_cast<std::size_t>(control)];
+  const std::optional<PageLayout::Reading> reading = PageLayout::ReadingOf(c);
+  if (!reading) return;
+  const int value = reading->Of(std::clamp(position, 0, c.slider->maximum));
+  if (const WindowLayout::Level* level = PageLayout::LevelOf(c.name)) {
+    page.session->SetLevel(level->index, value);
+    ShowLevel(*level);
+  } else {
+    page.session->SetBaseFreq(value);
+    ShowBaseFreq();
+  }
+  // As the desktop window's UpdateSound: the table, its trace and the stop of a playing tone,
+  // then the trace drawn.
+  page.session->Rebuild();
+  page.view.DrawTrace();
 }
 
-EMSCRIPTEN_KEEPALIVE int synth_base_freq() {
-  return TheCore().synth.BaseFreq;
+EMSCRIPTEN_KEEPALIVE void synth_play_click() {
+  if (SynthSession* session = PageSession()) session->PlayBtnClick();
 }
 
-// Rebuilds the table and the trace points from it.
-EMSCRIPTEN_KEEPALIVE void synth_build() {
-  Core& core = TheCore();
-  core.synth.BuildSynthTab();
-  core.trace.Compute(core.synth);
+EMSCRIPTEN_KEEPALIVE void synth_save_click() {
+  if (SynthSession* session = PageSession()) session->SaveBtnClick();
 }
 
-EMSCRIPTEN_KEEPALIVE int synth_cycle_count() {
-  return TheCore().synth.CycleCount;
+EMSCRIPTEN_KEEPALIVE void synth_form_close() {
+  if (SynthSession* session = PageSession()) session->FormClose();
 }
 
-EMSCRIPTEN_KEEPALIVE int synth_delay_factor() {
-  return TheCore().synth.DelayFactor;
+EMSCRIPTEN_KEEPALIVE void synth_trace_area_resized(int width, int height) {
+  Page& page = ThePage();
+  if (!page.session) return;
+  page.session->TraceAreaResized(width, height);
+  page.view.DrawTrace();
 }
 
-// The trace area in device pixels: one point per column, recomputed from the current table.
-EMSCRIPTEN_KEEPALIVE void synth_trace_area(int width, int height) {
-  Core& core = TheCore();
-  core.trace.Refit(width, height);
-  core.trace.Compute(core.synth);
-}
-
-// The points as X, Y pairs of 32-bit integers; synth_trace_count of them.
 EMSCRIPTEN_KEEPALIVE const int32_t* synth_trace_points() {
-  return &TheCore().trace.Points.data()->X;
+  SynthSession* session = PageSession();
+  return session != nullptr ? &session->Trace().Points.data()->X : nullptr;
 }
 
 EMSCRIPTEN_KEEPALIVE int synth_trace_count() {
-  return static_cast<int>(TheCore().trace.Points.size());
+  SynthSession* session = PageSession();
+  return session != nullptr ? static_cast<int>(session->Trace().Points.size()) : 0;
 }
 
-// Renders the next block from the phase and moves the phase on; the 17200 samples stay at the
-// address returned until the next render or save.
-EMSCRIPTEN_KEEPALIVE const int16_t* synth_render_block() {
-  Core& core = TheCore();
-  core.synth.FillWaveBuf(core.block);
-  return core.block.data();
+EMSCRIPTEN_KEEPALIVE int synth_save_render() {
+  Page& page = ThePage();
+  if (!page.session) return 0;
+  page.file = page.session->RenderSaveFile();
+  return static_cast<int>(page.file.size());
 }
 
-EMSCRIPTEN_KEEPALIVE int synth_block_samples() {
-  return kBlockSamples;
+EMSCRIPTEN_KEEPALIVE const uint8_t* synth_save_bytes() {
+  return ThePage().file.data();
 }
 
-// The sound file of the next block, dated by the local date of the given moment (seconds since
-// the epoch); it renders from the phase and moves it on, as a block played would. The bytes stay
-// at synth_file_bytes until the next save.
-EMSCRIPTEN_KEEPALIVE int synth_save(double secondsSinceEpoch) {
-  Core& core = TheCore();
-  core.synth.FillWaveBuf(core.synth.WaveBuf1);
-  const auto when = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::duration<double>(secondsSinceEpoch)));
-  core.file = WavFile::Build(core.synth.FWaveFmt, core.synth.WaveBuf1, WavFile::LocalDate(when));
-  return static_cast<int>(core.file.size());
-}
-
-EMSCRIPTEN_KEEPALIVE const uint8_t* synth_file_bytes() {
-  return TheCore().file.data();
+EMSCRIPTEN_KEEPALIVE void synth_save_failed(const char* name, const char* reason) {
+  if (SynthSession* session = PageSession()) session->SaveFailed(name, reason);
 }
 
 }  // extern "C"

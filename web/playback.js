@@ -1,6 +1,7 @@
-// Playback through the browser's audio: two blocks of the core's samples in turn, each block
-// that has been played replaced by the next one rendered with the phase carried on, as the
-// desktop program does with its two device buffers.
+// The JavaScript half of the core's device (web/workletwaveout.h): the browser's audio context
+// and the worklet that plays the blocks the core writes (worklet.js). The core's calls come
+// through its open, write, reset and close; the worklet's played blocks go back to the core
+// through `played`, and a setup that failed after the open through `lost`.
 
 const RATE = 44100;
 // The browser's output buffer, in seconds. The browsers' default for interactive use (about
@@ -12,77 +13,121 @@ const RATE = 44100;
 // oscillators beside the page).
 const LATENCY = 0.1;
 
-export class Player {
-  // core: the synthesis core; onPlaying(bool): the caption; onFailure(): the warning.
-  constructor(core, workletSource, {onPlaying, onFailure}) {
-    this.core = core;
-    this.workletSource = workletSource;  // fetched with the page, so Start needs no network
-    this.onPlaying = onPlaying;
-    this.onFailure = onFailure;
-    this.playing = false;
-    this.run = 0;
+export class WorkletDevice {
+  // workletSource: the worklet's code, fetched with the page so that a Start needs no network.
+  // played(device, handle, header): the worklet played the header's block to its end.
+  // lost(device, handle, reason): the audio could not be set up after the open.
+  constructor(workletSource, {played, lost}) {
+    this.workletSource = workletSource;
+    this.played = played;
+    this.lost = lost;
+    this.run = 0;  // the playback the worklet's blocks belong to: a new one at each open and reset
+    this.device = 0;  // the core's device and the handle that plays, from the open to the reset
+    this.handle = 0;
+    this.waiting = [];  // {block, header}, written before the worklet was ready
+    this.free = [];  // blocks the worklet has played, to be written into again
   }
 
-  // Must be called from the user's gesture: browsers let audio start only then.
-  async start() {
-    const run = ++this.run;
-    this.playing = true;
-    this.onPlaying(true);
-    try {
-      if (!this.context) {
+  // Called in the user's click (browsers let audio start only then). Returns why the browser's
+  // audio cannot be had, or '' once it is under way.
+  open(device, handle) {
+    if (!this.context) {
+      try {
         this.context = new AudioContext({sampleRate: RATE, latencyHint: LATENCY});
-        const url = URL.createObjectURL(
-            new Blob([await this.workletSource], {type: 'text/javascript'}));
-        try {
-          await this.context.audioWorklet.addModule(url);
-        } finally {
-          URL.revokeObjectURL(url);
-        }
-        this.node = new AudioWorkletNode(this.context, 'block-player',
-            {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1]});
-        this.node.port.onmessage = ({data}) => this.blockPlayed(data.run, data.block);
+      } catch (error) {
+        return String(error?.message ?? error) || 'no AudioContext';
       }
-      if (run !== this.run) return;  // stopped while the audio was being set up
-      const blocks = [this.nextBlock(), this.nextBlock()];
-      this.node.port.postMessage({type: 'start', run, blocks}, blocks.map((b) => b.buffer));
-      this.node.connect(this.context.destination);
-      await this.context.resume();
-      if (this.context.state !== 'running') throw new Error(`audio ${this.context.state}`);
-    } catch (error) {
-      console.warn('audio could not start:', error);
-      if (run === this.run) {
-        this.stop();
-        this.onFailure();
-      }
+    }
+    const run = ++this.run;
+    this.device = device;
+    this.handle = handle;
+    this.started = false;
+    const fail = (error) => {
+      if (run === this.run) this.lost(device, handle, String(error?.message ?? error));
+    };
+    this.context.resume().catch(fail);
+    this.ready ??= this.makeNode().catch((error) => {
+      this.ready = null;  // tried again at the next open
+      throw error;
+    });
+    this.ready.then(() => this.begin(run), fail);
+    return '';
+  }
+
+  async makeNode() {
+    const url = URL.createObjectURL(
+        new Blob([await this.workletSource], {type: 'text/javascript'}));
+    try {
+      await this.context.audioWorklet.addModule(url);
+    } finally {
+      URL.revokeObjectURL(url);
+    }
+    this.node = new AudioWorkletNode(this.context, 'block-player',
+        {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1]});
+    this.node.port.onmessage = ({data}) => this.fromWorklet(data);
+  }
+
+  // The worklet is ready: what was written meanwhile goes to it, and the node to the output.
+  begin(run) {
+    if (run !== this.run) return;  // reset while the audio was being set up
+    const queue = this.waiting;
+    this.waiting = [];
+    this.node.port.postMessage({type: 'start', run, queue}, queue.map((q) => q.block.buffer));
+    this.node.connect(this.context.destination);
+    this.started = true;
+  }
+
+  // The core's 16-bit samples as the floats the browser plays: n / 32768, which the sound server
+  // turns back into the same 16-bit values.
+  write(handle, header, samples) {
+    const block = this.take(samples.length);
+    for (let i = 0; i < samples.length; ++i) block[i] = samples[i] / 32768;
+    if (handle !== this.handle) {
+      this.free.push(block);  // a device that no longer plays: it is reset before its close
+    } else if (this.started) {
+      this.node.port.postMessage({type: 'block', run: this.run, block, header}, [block.buffer]);
+    } else {
+      this.waiting.push({block, header});
     }
   }
 
-  // Silence at once: the queued blocks are dropped and the audio thread is let go.
-  stop() {
-    const wasPlaying = this.playing;
+  // A played block of this length to write into, or a new one.
+  take(length) {
+    while (this.free.length > 0) {
+      const block = this.free.pop();
+      if (block.length === length) return block;
+    }
+    return new Float32Array(length);
+  }
+
+  // Silence at once: the worklet drops its blocks (and hands them back), and a 'done' still on
+  // its way belongs to a playback that is over. The core gives the headers back itself.
+  reset(handle) {
+    if (handle !== this.handle) return;
     ++this.run;
-    this.playing = false;
+    this.device = 0;
+    this.handle = 0;
+    this.started = false;
+    this.free.push(...this.waiting.map((q) => q.block));
+    this.waiting = [];
     if (this.node) {
       this.node.port.postMessage({type: 'stop'});
       this.node.disconnect();
     }
-    if (this.context && this.context.state === 'running') this.context.suspend();
-    if (wasPlaying) this.onPlaying(false);
   }
 
-  blockPlayed(run, played) {
-    if (run !== this.run || !this.playing) return;
-    const block = this.nextBlock(played);
-    this.node.port.postMessage({type: 'block', run, block}, [block.buffer]);
+  // The audio thread let go, so that an idle page costs nothing. (Also while a resume is still
+  // on its way: the context takes them in order.)
+  close() {
+    if (this.context && this.context.state !== 'closed') this.context.suspend().catch(() => {});
   }
 
-  // The next block of the core's 16-bit samples as the floats the browser plays: n / 32768,
-  // which the sound server turns back into the same 16-bit values. Written into `into`, a block
-  // the audio thread has played, where there is one.
-  nextBlock(into) {
-    const samples = this.core.renderBlock();
-    const block = into?.length === samples.length ? into : new Float32Array(samples.length);
-    for (let i = 0; i < samples.length; ++i) block[i] = samples[i] / 32768;
-    return block;
+  fromWorklet(data) {
+    if (data.type === 'dropped') {
+      this.free.push(...data.blocks);
+    } else if (data.type === 'done') {
+      this.free.push(data.block);
+      if (data.run === this.run) this.played(this.device, this.handle, data.header);
+    }
   }
 }

@@ -1,36 +1,37 @@
-// The save: the next block of the tone as the desktop's WAV file, written where the user
-// chooses through the browser's save-file picker, or offered as a download where there is none.
+// The save, once the core has stopped the tone and asked for a name (WebView::RunSaveDialog):
+// the file is written where the user chooses through the browser's save-file picker, or offered
+// as a download where there is none. The core renders the file only once a name is chosen, as
+// the desktop does after its dialog, and words the warning when the file cannot be written.
 
-// The picker as the desktop's save dialog: one "wavfiles (*.wav)" type, no name suggested.
-const TYPES = [{description: 'wavfiles (*.wav)', accept: {'audio/wav': ['.wav']}}];
 // A download needs a name; the desktop leaves it to the dialog.
 const DOWNLOAD_NAME = '合成音.wav';
 
 let downloadUrl = null;
 
-// Returns when the file is written or the user cancelled; onFailure(name, reason) on an error.
-export async function saveTone(core, {onFailure}) {
+// filter: the dialog's one filter as shown ("wavfiles (*.wav)"), pattern its files ("*.wav").
+// core.renderSaveFile() gives the file's bytes; core.saveFailed(name, reason) warns.
+export async function saveTone(core, filter, pattern) {
   if (typeof window.showSaveFilePicker === 'function') {
+    const types = [{description: filter, accept: {'audio/wav': [pattern.replace(/^\*/, '')]}}];
     let handle;
     try {
-      handle = await window.showSaveFilePicker({types: TYPES, excludeAcceptAllOption: true});
+      handle = await window.showSaveFilePicker({types, excludeAcceptAllOption: true});
     } catch (error) {
       if (error.name === 'AbortError') return;  // cancelled: nothing rendered, nothing written
-      onFailure('', error.message);
+      core.saveFailed('', error.message);
       return;
     }
-    // Rendered only once a name is chosen, as the desktop does after its dialog.
-    const bytes = core.save(Date.now() / 1000);
+    const bytes = core.renderSaveFile();
     try {
       const writable = await handle.createWritable();
       await writable.write(bytes);
       await writable.close();
     } catch (error) {
-      onFailure(handle.name, error.message);
+      core.saveFailed(handle.name, error.message);
     }
     return;
   }
-  const bytes = core.save(Date.now() / 1000);
+  const bytes = core.renderSaveFile();
   if (downloadUrl) URL.revokeObjectURL(downloadUrl);  // the previous save's, long taken
   downloadUrl = URL.createObjectURL(new Blob([bytes], {type: 'audio/wav'}));
   const link = document.createElement('a');

@@ -7,8 +7,9 @@ const THUMB = 10;
 const MARGIN = 4;  // between each end of the slider and the thumb's farthest place
 
 export class TrackBar {
-  // options: id, parent, vertical, left, top, width, height, max, page, tick, position,
-  // labelledBy, describedBy, shown (position -> the value a screen reader reads), unit, onChange
+  // options: id, vertical, left, top, width, height, max, page, tick, position, labelledBy,
+  // describedBy, shown (position -> the value a screen reader reads), unit, onChange. The
+  // slider's element (el) is for the caller to place in the window.
   constructor(o) {
     this.max = o.max;
     this.page = o.page;
@@ -46,7 +47,6 @@ export class TrackBar {
     el.addEventListener('pointermove', (e) => this.pointerMove(e));
     el.addEventListener('pointerup', (e) => this.pointerUp(e));
     el.addEventListener('lostpointercapture', () => { this.drag = null; });
-    o.parent.append(el);
     this.set(o.position);
   }
 

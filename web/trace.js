@@ -8,24 +8,32 @@ const WHITE = [255, 255, 255];
 const MAX_COLUMNS = 4096;
 
 export class Trace {
-  constructor(canvas, core) {
+  // area: the paint box's width and height in CSS pixels. core.traceAreaResized(width, height):
+  // the core computes points for a new area and has them drawn; core.tracePoints(): the points.
+  constructor(canvas, area, core) {
     this.canvas = canvas;
+    this.area = area;
     this.core = core;
     this.context = canvas.getContext('2d');
+  }
+
+  // From now on the area follows its size on screen. Browser zoom and some emulations report a
+  // new ratio by a resize, not the media query; a pinch zoom or a phone's fitting of the window
+  // changes the visual viewport's scale.
+  watch() {
     this.fitScreen();
-    // Browser zoom and some emulations report a new ratio by a resize, not the media query; a
-    // pinch zoom or a phone's fitting of the window changes the visual viewport's scale.
     window.addEventListener('resize', () => this.fitScreen());
     window.visualViewport?.addEventListener('resize', () => this.fitScreen());
   }
 
   // The area's size on screen in device pixels: devicePixelRatio times the page's own scale (a
-  // phone's viewport that fits the 384-pixel window into a narrower screen, a pinch zoom), which
-  // the ratio leaves out, as does ResizeObserver's device-pixel box in Chromium.
+  // phone's viewport that fits the window into a narrower screen, a pinch zoom), which the ratio
+  // leaves out, as does ResizeObserver's device-pixel box in Chromium.
   fitScreen() {
     const ratio = window.devicePixelRatio || 1;
-    const scale = Math.min(window.visualViewport?.scale ?? 1, MAX_COLUMNS / (256 * ratio));
-    this.fit(Math.round(256 * ratio * scale), Math.round(160 * ratio * scale));
+    const {width, height} = this.area;
+    const scale = Math.min(window.visualViewport?.scale ?? 1, MAX_COLUMNS / (width * ratio));
+    this.fit(Math.round(width * ratio * scale), Math.round(height * ratio * scale));
     if (ratio === this.ratio) return;
     // One listener at a time, for the ratio now in force: an event, not a poll.
     this.ratio = ratio;
@@ -35,19 +43,23 @@ export class Trace {
     this.ratioQuery.addEventListener('change', this.onRatio);
   }
 
-  // Sizes the canvas to width × height device pixels and has the core compute points for it.
+  // Sizes the canvas to width × height device pixels; the core computes points for it and has
+  // them drawn.
   fit(width, height) {
     if (width === this.canvas.width && height === this.canvas.height && this.image) return;
     this.canvas.width = width;
     this.canvas.height = height;
     this.image = this.context.createImageData(width, height);
-    this.core.traceArea(width, height);
-    this.draw();
+    this.core.traceAreaResized(width, height);
   }
 
   // Paints the teal background and the current points in white.
   draw() {
-    const {width, height, data} = this.image;
+    const {width, height} = this.canvas;
+    if (this.image?.width !== width || this.image.height !== height) {
+      this.image = this.context.createImageData(width, height);
+    }
+    const data = this.image.data;
     for (let i = 0; i < data.length; i += 4) {
       data[i] = TEAL[0];
       data[i + 1] = TEAL[1];

@@ -124,19 +124,29 @@ export async function newPage(browser) {
   return page;
 }
 
-// Counts the page's own calls of timers and animation frames, and keeps its errors, from before
-// its scripts run.
+// Counts the page's own calls of timers and animation frames, keeps the intervals it has not
+// cleared, and keeps its errors, from before its scripts run.
 function watchPage() {
   window.timerCalls = [];
+  window.liveIntervals = new Set();
   for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame',
                       'requestIdleCallback']) {
     const original = window[name];
     window[name] = function(...args) {
+      const id = original.apply(this, args);
       // The page's own scripts' calls, not a driver's (WebKit's runs its scripts on timers).
-      if (/\/[\w.-]+\.m?js:\d+/.test(new Error().stack ?? '')) window.timerCalls.push(name);
-      return original.apply(this, args);
+      if (/\/[\w.-]+\.m?js:\d+/.test(new Error().stack ?? '')) {
+        window.timerCalls.push(name);
+        if (name === 'setInterval') window.liveIntervals.add(id);
+      }
+      return id;
     };
   }
+  const clearInterval = window.clearInterval;
+  window.clearInterval = function(id) {
+    window.liveIntervals.delete(id);
+    return clearInterval.call(this, id);
+  };
   window.pageErrors = [];
   window.addEventListener('error', (e) => window.pageErrors.push(String(e.error ?? e.message)));
   window.addEventListener('unhandledrejection', (e) => window.pageErrors.push(String(e.reason)));
@@ -180,8 +190,10 @@ export function run(command, args, options = {}) {
   });
 }
 
-// The timers and animation frames the page has asked for so far.
+// The timers and animation frames the page has asked for so far, and how many of its intervals
+// still run.
 export const timerCalls = (page) => page.evaluate(() => window.timerCalls);
+export const liveIntervals = (page) => page.evaluate(() => window.liveIntervals.size);
 
 // Text of an element.
 export const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);

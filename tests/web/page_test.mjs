@@ -15,7 +15,8 @@ import {join} from 'node:path';
 import {TargetCloseError} from 'puppeteer-core';
 
 import {
-  attr, decodePng, ENGINE, launch, newPage, openPage, run, serve, text, timerCalls, until,
+  attr, decodePng, ENGINE, launch, liveIntervals, newPage, openPage, run, serve, text, timerCalls,
+  until,
 } from './harness.mjs';
 
 const env = (name) => {
@@ -618,8 +619,12 @@ const cases = {
           await page.keyboard.up('Alt');
         },
       }), 0.9, mark);
-      // Playing and stopping ran on events and messages alone: no timer, no animation frame.
-      assert.deepEqual(await timerCalls(page), []);
+      // Playing and stopping ran on events and messages, and on the core's look every 200 ms
+      // that the device still gives blocks back (PlaybackEngine::CheckProgress): one interval a
+      // playback, which its stop cleared. No other timer, no animation frame.
+      assert.deepEqual(await timerCalls(page), ['setInterval', 'setInterval', 'setInterval',
+                                                'setInterval']);
+      assert.equal(await liveIntervals(page), 0);
       assert.deepEqual(await errors(), []);
     } finally {
       await rm(work, {recursive: true, force: true});
