@@ -33,6 +33,18 @@ MMRESULT WaveContract::Write(bool open, PWaveHdr header, uint32_t size) {
   return MMSYSERR_NOERROR;
 }
 
+MMRESULT WaveContract::MarkPrepared(bool open, PWaveHdr header, uint32_t size) {
+  if (const MMRESULT refused = Prepare(open, header, size)) return refused;
+  header->dwFlags |= WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WaveContract::MarkUnprepared(bool open, PWaveHdr header, uint32_t size) {
+  if (const MMRESULT refused = Unprepare(open, header, size)) return refused;
+  header->dwFlags &= ~WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
 MMRESULT WaveContract::Handle(bool open) {
   return open ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }

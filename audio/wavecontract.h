@@ -14,6 +14,10 @@ class WaveContract {
   static MMRESULT Prepare(bool open, PWaveHdr header, uint32_t size);
   static MMRESULT Unprepare(bool open, PWaveHdr header, uint32_t size);
   static MMRESULT Write(bool open, PWaveHdr header, uint32_t size);
+  // Prepare and unprepare for a device to which they are only the header's flag: checked, then
+  // WHDR_PREPARED set (a queued header is prepared already) or cleared.
+  static MMRESULT MarkPrepared(bool open, PWaveHdr header, uint32_t size);
+  static MMRESULT MarkUnprepared(bool open, PWaveHdr header, uint32_t size);
   // Reset and close: a known handle.
   static MMRESULT Handle(bool open);
 

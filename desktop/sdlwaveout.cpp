@@ -231,19 +231,11 @@ HWAVEOUT SdlWaveOut::Adopt(std::unique_ptr<Device> device) {
 }
 
 MMRESULT SdlWaveOut::waveOutPrepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
-  if (const MMRESULT refused = WaveContract::Prepare(Find(hwo) != nullptr, header, size)) {
-    return refused;
-  }
-  header->dwFlags |= WHDR_PREPARED;  // a queued header is prepared already
-  return MMSYSERR_NOERROR;
+  return WaveContract::MarkPrepared(Find(hwo) != nullptr, header, size);
 }
 
 MMRESULT SdlWaveOut::waveOutUnprepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
-  if (const MMRESULT refused = WaveContract::Unprepare(Find(hwo) != nullptr, header, size)) {
-    return refused;
-  }
-  header->dwFlags &= ~WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return WaveContract::MarkUnprepared(Find(hwo) != nullptr, header, size);
 }
 
 MMRESULT SdlWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {

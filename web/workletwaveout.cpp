@@ -90,19 +90,11 @@ MMRESULT WorkletWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tW
 }
 
 MMRESULT WorkletWaveOut::waveOutPrepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
-  if (const MMRESULT refused = WaveContract::Prepare(Find(hwo) != nullptr, header, size)) {
-    return refused;
-  }
-  header->dwFlags |= WHDR_PREPARED;  // a queued header is prepared already
-  return MMSYSERR_NOERROR;
+  return WaveContract::MarkPrepared(Find(hwo) != nullptr, header, size);
 }
 
 MMRESULT WorkletWaveOut::waveOutUnprepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
-  if (const MMRESULT refused = WaveContract::Unprepare(Find(hwo) != nullptr, header, size)) {
-    return refused;
-  }
-  header->dwFlags &= ~WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return WaveContract::MarkUnprepared(Find(hwo) != nullptr, header, size);
 }
 
 MMRESULT WorkletWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
