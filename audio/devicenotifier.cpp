@@ -6,8 +6,7 @@ void DeviceNotifier::Opened(MessageTarget* target, HWAVEOUT handle) {
 
 void DeviceNotifier::HandBack(MessageTarget* target, HWAVEOUT handle, PWaveHdr header) {
   header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-  queue_.Post(target, MM_WOM_DONE, HandleParam(handle),
-              reinterpret_cast<intptr_t>(header));
+  queue_.Post(target, MM_WOM_DONE, HandleParam(handle), reinterpret_cast<intptr_t>(header));
 }
 
 void DeviceNotifier::Closed(MessageTarget* target, HWAVEOUT handle) {

@@ -2,12 +2,12 @@
 #include <csignal>
 #include <cstdio>
 
-#include "session/appidentity.h"
-#include "desktop/programdevice.h"
 #include "desktop/commandline.h"
 #include "desktop/displaycheck.h"
+#include "desktop/programdevice.h"
 #include "desktop/qttranslation.h"
 #include "desktop/tsynthsound.h"
+#include "session/appidentity.h"
 
 int main(int argc, char** argv) {
   // A write to a connection whose other end is gone (a dead X server's) fails with EPIPE instead

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "audio/playbackengine.h"
-#include "desktop/sdlwaveout.h"
 #include "desktop/programdevice.h"
+#include "desktop/sdlwaveout.h"
 #include "support/eventloop.h"
 #include "support/sessionrig.h"
 #include "support/soundcheck.h"

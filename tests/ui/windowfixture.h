@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <memory>
 
-#include "support/fakewaveout.h"
 #include "desktop/tpaintbox.h"
 #include "desktop/tsynthsound.h"
 #include "desktop/ttrackbar.h"
+#include "support/fakewaveout.h"
 
 // A main window on a fake device, shown and active.
 struct WindowFixture {

@@ -5,8 +5,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "support/qtry.h"
 #include "desktop/windowlossfilter.h"
+#include "support/qtry.h"
 #include "windowfixture.h"
 #include "xinput.h"
 
