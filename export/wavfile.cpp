@@ -44,7 +44,11 @@ std::vector<uint8_t> WavFile::Build(const tWAVEFORMATEX& format, std::span<const
 std::string WavFile::LocalDate(std::chrono::system_clock::time_point when) {
   const std::time_t t = std::chrono::system_clock::to_time_t(when);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &t);
+#else
   localtime_r(&t, &local);
+#endif
   char text[40];  // room for any int, so nothing is ever cut
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday);

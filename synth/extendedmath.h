@@ -29,6 +29,30 @@ inline Extended Sine(Extended x) {
 #endif
 }
 
+// Holds the x87 unit at its full 64-bit significand while it lives, and restores the precision it
+// found. Linux starts every thread so; Windows starts the threads it makes (CreateThread) at 53
+// bits, where the build's intermediates would round like doubles and the table would differ.
+class FullPrecision {
+ public:
+#if defined(__x86_64__) || defined(__i386__)
+  FullPrecision() {
+    asm volatile("fnstcw %0" : "=m"(saved_));
+    const uint16_t full = static_cast<uint16_t>(saved_ | 0x0300);  // precision control: 64 bits
+    if (full != saved_) asm volatile("fldcw %0" : : "m"(full));
+  }
+  ~FullPrecision() {
+    asm volatile("fldcw %0" : : "m"(saved_));
+  }
+
+ private:
+  uint16_t saved_ = 0;
+#else
+  FullPrecision() = default;
+#endif
+  FullPrecision(const FullPrecision&) = delete;
+  FullPrecision& operator=(const FullPrecision&) = delete;
+};
+
 // Truncation toward zero; a C++ conversion truncates whatever the rounding mode is.
 inline int32_t Truncate(Extended x) {
   return static_cast<int32_t>(x);

@@ -27,6 +27,7 @@ Synthesizer::Synthesizer() {
 
 void Synthesizer::BuildSynthTab() {
   assert(BaseFreq >= 1 && BaseFreq <= SamplingRate);
+  const extmath::FullPrecision precision;
   CycleCount = SamplingRate / BaseFreq;
   const double w = extmath::AngleStep(CycleCount);
   const Extended ew = w;

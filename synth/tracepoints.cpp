@@ -24,6 +24,7 @@ void TracePoints::Compute(const Synthesizer& synth) {
   const int columns = std::min(width_, static_cast<int>(Points.size()));
   const std::vector<double>& table = synth.SynthTab;
   if (table.empty()) return;  // nothing built yet
+  const extmath::FullPrecision precision;
   std::size_t k = 0;
   for (int x = 0; x < columns; ++x) {
     TPoint& point = Points[static_cast<std::size_t>(x)];

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <mmsystem.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "audio/messagequeue.h"
+#include "audio/waveout.h"
+
+// The device contract over Windows' own waveform-audio calls. winmm posts its notifications to a
+// window (CALLBACK_WINDOW); the window's owner dispatches them by message number to Notify, which
+// queues them to the target through the GUI thread's MessageQueue like every device's.
+//
+// Windows refuses to close a device that still holds headers (WAVERR_STILLPLAYING), while Wine
+// closes it and drops them; this device answers as Windows does on both, from the headers it has
+// written and not yet seen come back.
+class WinmmWaveOut final : public WaveOut {
+ public:
+  WinmmWaveOut(MessageQueue& queue, HWND notifyWindow);
+  // A device still open is reset and closed.
+  ~WinmmWaveOut() override;
+  WinmmWaveOut(const WinmmWaveOut&) = delete;
+  WinmmWaveOut& operator=(const WinmmWaveOut&) = delete;
+
+  MMRESULT waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEFORMATEX* format,
+                       MessageTarget* target, uintptr_t instance, uint32_t fdwOpen) override;
+  MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) override;
+  MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) override;
+  MMRESULT waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) override;
+  MMRESULT waveOutReset(HWAVEOUT hwo) override;
+  MMRESULT waveOutClose(HWAVEOUT hwo) override;
+
+  // A window message: MM_WOM_OPEN, MM_WOM_DONE or MM_WOM_CLOSE of one of this device's handles is
+  // passed on and true returned; anything else is not this device's (false).
+  bool Notify(UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  struct Opened {
+    HWAVEOUT handle;
+    MessageTarget* target;
+    bool closed;  // closed, its MM_WOM_CLOSE still to come
+  };
+  Opened* Find(HWAVEOUT handle);
+  bool IsOpen(HWAVEOUT handle);
+
+  MessageQueue& queue_;
+  HWND window_;
+  std::vector<Opened> opened_;
+  std::vector<PWaveHdr> held_;  // written, and not yet given back
+};
