@@ -1,8 +1,9 @@
 // The program on Windows: the main window and the message loop. IsDialogMessage gives the window
 // a dialog's keyboard: Tab through the controls in order, the access keys (Alt+X), and the arrow
 // and page keys to the focused slider.
-#include <commctrl.h>
 #include <windows.h>
+// windows.h first.
+#include <commctrl.h>
 
 #include "windows/tsynthsound.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <mmsystem.h>
 #include <windows.h>
+// windows.h first.
+#include <mmsystem.h>
 
 #include <vector>
 
