@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 
 namespace {
@@ -136,13 +137,14 @@ bool WinEventLoop::RunUntil(const std::function<bool()>& progress, Clock::time_p
   // Posted messages (timers among them), sent messages and repaints; input stays in the queue.
   constexpr UINT kTaken = PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE | PM_QS_PAINT;
   constexpr DWORD kWoken = QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT | QS_TIMER;
+  // A quit asked for meanwhile waits for the loop outside: the stop completes first.
+  std::optional<int> quit;
   while (!progress()) {
     MSG message;
     if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | kTaken)) {
       if (message.message == WM_QUIT) {
-        // For the loop outside, once the wait is over.
-        PostQuitMessage(static_cast<int>(message.wParam));
-        break;
+        quit = static_cast<int>(message.wParam);
+        continue;
       }
       TranslateMessage(&message);
       DispatchMessageW(&message);
@@ -153,6 +155,7 @@ bool WinEventLoop::RunUntil(const std::function<bool()>& progress, Clock::time_p
     MsgWaitForMultipleObjectsEx(
         0, nullptr, static_cast<DWORD>(std::min<int64_t>(left.count(), 60'000)), kWoken, 0);
   }
+  if (quit) PostQuitMessage(*quit);
   return progress();
 }
 
