@@ -14,7 +14,7 @@ if [[ $# -ne 4 ]]; then
   echo "usage: $0 BUILT_EXE ZIP SETUP VERSION" >&2
   exit 2
 fi
-built=$1 zip=$2 setup=$3 version=$4
+built=$(realpath "$1") zip=$(realpath "$2") setup=$(realpath "$3") version=$4
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -66,7 +66,7 @@ done
 quad=$version
 while [[ $(tr -cd . <<<"$quad" | wc -c) -lt 3 ]]; do quad+=.0; done
 resources() { x86_64-w64-mingw32-windres -i "$1" -O rc; }
-resources "$exe" >"$tmp/exe.rc"
+resources "$exe" >"$tmp/exe.rc" || fail "no resources in synthsound.exe"
 grep -qx " FILEVERSION ${quad//./, }" "$tmp/exe.rc" ||
   fail "FILEVERSION is not $quad: $(grep FILEVERSION "$tmp/exe.rc" || echo none)"
 for key in FileVersion ProductVersion; do
@@ -91,8 +91,8 @@ icons() {
                         grab && /^END/ {printf "\n"; grab = 0; next}
                         grab {printf "%s", $0}' | sort | md5sum
 }
-program_icons=$(icons "$exe")
-[[ $program_icons != "$(: | md5sum)" ]] || fail "synthsound.exe has no icon"
+program_icons=$(icons "$exe") || true
+[[ -n $program_icons && $program_icons != "$(: | md5sum)" ]] || fail "synthsound.exe has no icon"
 [[ $(icons "$setup") == "$program_icons" ]] || fail "the installer's icon is not the program's"
 level=$(strings -n 16 "$setup" | grep -o 'requestedExecutionLevel level="[^"]*"' || true)
 [[ $level == *'"asInvoker"' ]] || fail "the installer's manifest asks for $level, not asInvoker"
