@@ -46,6 +46,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "MIT License"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\synthsound.exe"
+; Not the stock text, which asks to close every other program for system files this never touches.
+!define MUI_WELCOMEPAGE_TEXT "$(WelcomeText)"
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
@@ -58,6 +60,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "MIT License"
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Japanese"
 
+LangString WelcomeText ${LANG_ENGLISH} "Setup will install ${PROGRAM_NAME} ${VERSION} for you alone, in a folder of your own: no administrator rights are needed.$\r$\n$\r$\nClick Next to continue."
+LangString WelcomeText ${LANG_JAPANESE} "${PROGRAM_NAME} ${VERSION} をこのユーザーだけのフォルダーにインストールします。管理者の権限は要りません。$\r$\n$\r$\n「次へ」をクリックして続けてください。"
 LangString ShortcutComment ${LANG_ENGLISH} "Make tones from harmonics, hear them and save them as WAV files"
 LangString ShortcutComment ${LANG_JAPANESE} "倍音を重ねて音を作り、聞いて WAV ファイルに保存します"
 
