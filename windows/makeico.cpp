@@ -3,6 +3,7 @@
 // The 32 x 32 picture in 16 colours (4 bits, the 16 basic colours), as the title bar has it, and
 // the other sizes Windows asks for (the taskbar, Explorer, the Start menu, high densities) in 32
 // bits, scaled without smoothing so that the few flat colours and hard edges stay.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -120,6 +121,71 @@ std::vector<uint8_t> Image(const std::vector<int>& picture, int source, int size
   return out;
 }
 
+uint32_t Crc32(const uint8_t* data, std::size_t size, uint32_t crc = 0) {
+  crc = ~crc;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBig32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void Chunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+  PutBig32(png, static_cast<uint32_t>(data.size()));
+  std::vector<uint8_t> typed(type, type + 4);
+  typed.insert(typed.end(), data.begin(), data.end());
+  png.insert(png.end(), typed.begin(), typed.end());
+  PutBig32(png, Crc32(typed.data(), typed.size()));
+}
+
+// The large picture as PNG, which Windows takes for 256 x 256 entries: 4 bits a pixel over the 16
+// colours, in zlib's stored blocks (a fifth of the 32-bit bitmap's size, with no compressor).
+std::vector<uint8_t> Png(const std::vector<int>& picture, int source, int size) {
+  std::vector<uint8_t> raw;
+  for (int y = 0; y < size; ++y) {
+    raw.push_back(0);  // no filter
+    for (int x = 0; x < size; x += 2) {
+      const auto at = [&](int column) {
+        return picture[static_cast<std::size_t>((y * source / size) * source +
+                                                column * source / size)];
+      };
+      raw.push_back(static_cast<uint8_t>(at(x) << 4 | at(x + 1)));
+    }
+  }
+  std::vector<uint8_t> zlib{0x78, 0x01};
+  for (std::size_t at = 0; at < raw.size(); at += 65535) {
+    const std::size_t block = std::min<std::size_t>(65535, raw.size() - at);
+    zlib.push_back(at + block == raw.size() ? 1 : 0);
+    Put16(zlib, static_cast<uint32_t>(block));
+    Put16(zlib, static_cast<uint32_t>(~block & 0xFFFF));
+    zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                raw.begin() + static_cast<std::ptrdiff_t>(at + block));
+  }
+  uint32_t a = 1, b = 0;
+  for (uint8_t byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  PutBig32(zlib, b << 16 | a);
+
+  std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  PutBig32(header, static_cast<uint32_t>(size));
+  PutBig32(header, static_cast<uint32_t>(size));
+  header.insert(header.end(), {4, 3, 0, 0, 0});  // 4 bits, palette
+  Chunk(png, "IHDR", header);
+  std::vector<uint8_t> palette;
+  for (const Rgb& c : kPalette) palette.insert(palette.end(), {c.r, c.g, c.b});
+  Chunk(png, "PLTE", palette);
+  Chunk(png, "IDAT", zlib);
+  Chunk(png, "IEND", {});
+  return png;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,9 +203,12 @@ int main(int argc, char** argv) {
     int size, bits;
   };
   const Entry entries[] = {{32, 4},  {16, 32}, {20, 32}, {24, 32}, {32, 32},
-                           {40, 32}, {48, 32}, {64, 32}, {256, 32}};
+                           {40, 32}, {48, 32}, {64, 32}, {256, 4}};
   std::vector<std::vector<uint8_t>> images;
-  for (const Entry& e : entries) images.push_back(Image(picture, source, e.size, e.bits));
+  for (const Entry& e : entries) {
+    images.push_back(e.size == 256 ? Png(picture, source, e.size)
+                                   : Image(picture, source, e.size, e.bits));
+  }
 
   std::vector<uint8_t> file;
   Put16(file, 0);
