@@ -65,8 +65,8 @@ close_button() { click 288+37 328+12; }
 # The window's controls as Win32 sees them (wininspect), into $work/controls.
 # Its lines end as Windows' text does, in CR LF.
 inspect_window() {
-  wine "$inspect" TSynthSound 2>>"$work/program.log" | tr -d '\r' >"$work/controls" ||
-    fail "wininspect found no window"
+  wine "$inspect" TSynthSound 2>"$work/inspect.log" | tr -d '\r' >"$work/controls" ||
+    fail "wininspect found no window: $(cat "$work/inspect.log")"
 }
 # A child window of that class, place and size, and with a text when one is given.
 expect_control() {
@@ -189,7 +189,8 @@ windows_path() { echo "Z:${1//\//\\}"; }
 # the list's top left, after its small icon.
 expect_dialog_glyphs() {
   local x y w h dx dy
-  wine "$inspect" '#32770' 2>>"$work/program.log" | tr -d '\r' >"$work/dialog" || fail "no dialog"
+  wine "$inspect" '#32770' 2>"$work/inspect.log" | tr -d '\r' >"$work/dialog" ||
+    fail "wininspect found no dialog: $(cat "$work/inspect.log")"
   read -r _ x y w h _ < <(grep '^SysListView32 ' "$work/dialog") || fail "the dialog has no list"
   read -r dx dy _ < <("$xdrive" wait "Save As" 10) || fail "no dialog"
   "$xarea" text $((dx + x + 20)) $((dy + y + 2)) 60 16 >"$work/glyphs" ||
