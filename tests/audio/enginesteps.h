@@ -55,7 +55,7 @@ inline void ExpectIdleAfterStop(const FakeSessionRig& r, HWAVEOUT handle) {
   EXPECT_FALSE(r.engine.Playing());
   EXPECT_TRUE(r.engine.ShutOff());
   EXPECT_TRUE(r.engine.Closed());
-  EXPECT_EQ(r.engine.FWaveOut(), 0);
+  EXPECT_EQ(r.engine.FWaveOut(), HWAVEOUT{});
   EXPECT_EQ(r.view.Caption(), kStart);
   EXPECT_FALSE(r.device.IsOpen(handle));
   EXPECT_FALSE(r.queue.HasPending());

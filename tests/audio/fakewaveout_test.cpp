@@ -46,7 +46,7 @@ struct Rig {
 TEST(FakeWaveOut, StreamsInOrderAndNotifiesOnlyLater) {
   Rig r;
   const HWAVEOUT handle = r.Open();
-  ASSERT_NE(handle, 0);
+  ASSERT_NE(handle, HWAVEOUT{});
   EXPECT_TRUE(r.target.log.empty());
   for (auto* h : {&r.h1, &r.h2}) {
     EXPECT_EQ(r.device.waveOutPrepareHeader(handle, h, kWaveHdrSize), 0u);
@@ -62,7 +62,7 @@ TEST(FakeWaveOut, StreamsInOrderAndNotifiesOnlyLater) {
   EXPECT_EQ(r.target.log[1].LParam, reinterpret_cast<intptr_t>(&r.h1));
   EXPECT_EQ(r.target.log[2].LParam, reinterpret_cast<intptr_t>(&r.h2));
   EXPECT_EQ(r.target.log[3].Msg, MM_WOM_CLOSE);
-  for (const TMessage& m : r.target.log) EXPECT_EQ(m.WParam, static_cast<uintptr_t>(handle));
+  for (const TMessage& m : r.target.log) EXPECT_EQ(m.WParam, HandleParam(handle));
   EXPECT_EQ(r.device.Calls.size(), 7u);
   EXPECT_EQ(r.device.Calls[4].dataHash, FakeWaveOut::HashOf(r.h2.lpData, 64));
 }
@@ -115,7 +115,7 @@ TEST(FakeWaveOut, FailureSwitches) {
   const tWAVEFORMATEX format = Format();
   EXPECT_EQ(r.device.waveOutOpen(&handle, 0, &format, &r.target, 0, CALLBACK_WINDOW),
             MMSYSERR_NODRIVER);
-  EXPECT_EQ(handle, 0);
+  EXPECT_EQ(handle, HWAVEOUT{});
   EXPECT_FALSE(r.queue.HasPending());
 }
 
@@ -154,10 +154,10 @@ TEST(CountingWaveOut, PassesEachNotificationOnUnchangedAndCountsIt) {
 
   ASSERT_EQ(first.log.size(), 2u);
   EXPECT_EQ(first.msgs, (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_CLOSE}));
-  for (const TMessage& m : first.log) EXPECT_EQ(m.WParam, static_cast<uintptr_t>(a));
+  for (const TMessage& m : first.log) EXPECT_EQ(m.WParam, HandleParam(a));
   ASSERT_EQ(second.log.size(), 3u);
   EXPECT_EQ(second.msgs, (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_CLOSE}));
-  for (const TMessage& m : second.log) EXPECT_EQ(m.WParam, static_cast<uintptr_t>(b));
+  for (const TMessage& m : second.log) EXPECT_EQ(m.WParam, HandleParam(b));
   EXPECT_EQ(second.log[1].LParam, reinterpret_cast<intptr_t>(&header));
   EXPECT_EQ(relay.Count(MM_WOM_OPEN), 2u);
   EXPECT_EQ(relay.Count(MM_WOM_DONE), 1u);
@@ -167,7 +167,7 @@ TEST(CountingWaveOut, PassesEachNotificationOnUnchangedAndCountsIt) {
   fake.FailOpen = true;
   HWAVEOUT refused = 0;
   EXPECT_EQ(relay.waveOutOpen(&refused, 0, &format, &first, 0, CALLBACK_WINDOW), MMSYSERR_NODRIVER);
-  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(refused, HWAVEOUT{});
   EXPECT_FALSE(queue.HasPending());
 }
 

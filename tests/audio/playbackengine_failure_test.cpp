@@ -103,7 +103,7 @@ const FailureCase kFailures[] = {
        EXPECT_FALSE(r.engine.Playing());
        EXPECT_TRUE(r.engine.ShutOff());
        EXPECT_TRUE(r.engine.Closed());
-       EXPECT_EQ(r.engine.FWaveOut(), 0);
+       EXPECT_EQ(r.engine.FWaveOut(), HWAVEOUT{});
        EXPECT_EQ(r.view.Caption(), kStart);
        EXPECT_TRUE(r.view.warnings.empty());
        // The device refused the close; the engine gave it up.
@@ -143,7 +143,7 @@ TEST_P(MidStreamFailures, StopLikeAStopThenStartAgain) {
   EXPECT_FALSE(r.engine.Playing());
   EXPECT_TRUE(r.engine.ShutOff());
   EXPECT_TRUE(r.engine.Closed());
-  EXPECT_EQ(r.engine.FWaveOut(), 0);
+  EXPECT_EQ(r.engine.FWaveOut(), HWAVEOUT{});
   EXPECT_EQ(r.view.captions, (std::vector<Button>{kStop, kStart}));
   ASSERT_EQ(r.view.WarningKinds(), Kinds{c.warning});
   EXPECT_EQ(r.view.warnings[0].deviceResult, c.result);

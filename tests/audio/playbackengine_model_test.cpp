@@ -120,7 +120,7 @@ class Model {
         if (rng() % 4 == 0) {
           const HWAVEOUT handle = rig_.engine.FWaveOut();
           rig_.session.FormDestroy();
-          EXPECT_EQ(handle, 0);  // the close stopped everything first
+          EXPECT_EQ(handle, HWAVEOUT{});  // the close stopped everything first
           EXPECT_EQ(rig_.engine.FWaveHdr1(), nullptr);
           EXPECT_EQ(rig_.engine.FWaveHdr2(), nullptr);
           return false;
@@ -195,7 +195,7 @@ class Model {
       EXPECT_FALSE(rig_.engine.Playing());
       EXPECT_TRUE(rig_.engine.ShutOff());
       EXPECT_TRUE(rig_.engine.Closed());
-      EXPECT_EQ(rig_.engine.FWaveOut(), 0);
+      EXPECT_EQ(rig_.engine.FWaveOut(), HWAVEOUT{});
       EXPECT_EQ(rig_.view.Caption(), RecordingView::Button::kStart);
       std::size_t dones = 0;
       std::size_t closes = 0;
@@ -220,7 +220,7 @@ class Model {
       } else {
         EXPECT_TRUE(rig_.engine.Playing());
         EXPECT_FALSE(rig_.engine.ShutOff());
-        EXPECT_NE(rig_.engine.FWaveOut(), 0);
+        EXPECT_NE(rig_.engine.FWaveOut(), HWAVEOUT{});
       }
     } else {
       EXPECT_EQ(rig_.trace.size(), traceFrom);
@@ -277,7 +277,7 @@ class Model {
       EXPECT_FALSE(rig_.engine.Playing());
       EXPECT_TRUE(rig_.engine.ShutOff());
       EXPECT_TRUE(rig_.engine.Closed());
-      EXPECT_EQ(rig_.engine.FWaveOut(), 0);
+      EXPECT_EQ(rig_.engine.FWaveOut(), HWAVEOUT{});
       EXPECT_EQ(rig_.view.Caption(), RecordingView::Button::kStart);
       if (kind == Kind::kDeviceStalled) {
         EXPECT_EQ(checksWithoutDone_,
@@ -307,7 +307,7 @@ class Model {
               e.Playing() ? RecordingView::Button::kStop : RecordingView::Button::kStart);
     if (e.Playing()) {
       EXPECT_FALSE(e.ShutOff());
-      EXPECT_NE(e.FWaveOut(), 0);
+      EXPECT_NE(e.FWaveOut(), HWAVEOUT{});
       EXPECT_TRUE(rig_.device.IsOpen(e.FWaveOut()));
     }
     if (e.FWaveOut() != 0) {

@@ -136,7 +136,7 @@ TEST(PlaybackEngineStop, NeverReturningDeviceEndsWithinTheBoundAndTheWaitSleeps)
   EXPECT_FALSE(r.engine.Playing());
   EXPECT_TRUE(r.engine.ShutOff());
   EXPECT_TRUE(r.engine.Closed());
-  EXPECT_EQ(r.engine.FWaveOut(), 0);
+  EXPECT_EQ(r.engine.FWaveOut(), HWAVEOUT{});
   EXPECT_EQ(r.view.Caption(), kStart);
   // It waited for the device (it could not know better) and slept meanwhile: a spinning wait
   // would use the whole second of processor time.
@@ -163,7 +163,7 @@ TEST(PlaybackEngineStop, LateNotificationsOfAGivenUpDeviceAreIgnored) {
   const std::size_t calls = r.device.Calls.size();
   // The old device wakes up and gives its headers back; then a stray close of it arrives.
   ASSERT_TRUE(r.device.ReturnHeld(old));
-  r.queue.Post(&r.engine, MM_WOM_CLOSE, static_cast<uintptr_t>(old), 0);
+  r.queue.Post(&r.engine, MM_WOM_CLOSE, HandleParam(old), 0);
   r.queue.DeliverPending();
   EXPECT_EQ(r.device.Calls.size(), calls);
   EXPECT_EQ(r.engine.FWaveOut(), current);
@@ -186,7 +186,7 @@ TEST(PlaybackEngineStop, DeviceFailingWhileStreamingLeavesTheEngineStoppableAndR
   r.device.FailOpen = true;
   r.session.PlayBtnClick();
   EXPECT_FALSE(r.engine.Playing());
-  EXPECT_EQ(r.engine.FWaveOut(), 0);
+  EXPECT_EQ(r.engine.FWaveOut(), HWAVEOUT{});
   EXPECT_TRUE(r.engine.Closed());
   r.session.PlayBtnClick();
   EXPECT_EQ(r.view.WarningKinds(), Kinds{Kind::kDeviceOpen});

@@ -49,7 +49,7 @@ const TransitionCase kTransitions[] = {
        EXPECT_EQ(open.instance, 0u);
        EXPECT_EQ(open.flags, CALLBACK_WINDOW);
        EXPECT_EQ(r.engine.FWaveOut(), open.handle);
-       EXPECT_NE(r.engine.FWaveOut(), 0);
+       EXPECT_NE(r.engine.FWaveOut(), HWAVEOUT{});
        EXPECT_TRUE(r.engine.Playing());
        EXPECT_FALSE(r.engine.ShutOff());
        // Opening: nothing written yet, the open notification waits.
@@ -214,7 +214,7 @@ const TransitionCase kTransitions[] = {
     {"IdleLateDoneIsRefused", IdleAfterStop,
      [](FakeSessionRig& r) {
        const HWAVEOUT old = r.device.Calls[0].handle;
-       r.queue.Post(&r.engine, MM_WOM_DONE, static_cast<uintptr_t>(old),
+       r.queue.Post(&r.engine, MM_WOM_DONE, HandleParam(old),
                     reinterpret_cast<intptr_t>(r.engine.FWaveHdr1()));
        r.queue.DeliverPending();
      },
@@ -224,7 +224,7 @@ const TransitionCase kTransitions[] = {
        EXPECT_EQ(calls[0].op, Op::Reset);
        EXPECT_EQ(calls[1].op, Op::Close);
        for (const auto& call : calls) {
-         EXPECT_EQ(call.handle, 0);
+         EXPECT_EQ(call.handle, HWAVEOUT{});
          EXPECT_EQ(call.result, MMSYSERR_INVALHANDLE);
        }
        EXPECT_EQ(r.State(), before.state);

@@ -1,6 +1,6 @@
-// The device contract of audio/waveout.h, one table of cases run against every device: the fake
-// the engine's tests use, and the SDL2 backend on SDL's disk driver (it writes what it plays to a
-// file, paced like a sound card).
+// The device contract of audio/waveout.h, one table of cases (contractcases.h) run against every
+// device: the fake the engine's tests use, and the SDL2 backend on SDL's disk driver (it writes
+// what it plays to a file, paced like a sound card).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,36 +13,15 @@
 
 #include "audio/messagequeue.h"
 #include "audio/waveout.h"
+#include "contractcases.h"
 #include "desktop/sdlwaveout.h"
 #include "support/eventloop.h"
-#include "support/fakewaveout.h"
-#include "support/recorder.h"
-#include "support/testloop.h"
 
-using testsupport::Recorder;
+using contractcases::ContractCase;
+using contractcases::DeviceKind;
+using contractcases::Rig;
 
 namespace {
-
-// A kind of device and how it is driven: the fake plays only when told, SDL on its own.
-struct DeviceKind {
-  std::string name;
-  // broken: a device whose open fails as one without a driver or sound server does.
-  std::function<std::unique_ptr<WaveOut>(MessageQueue&, bool broken)> make;
-  // Lets the device play until done() holds (or, for SDL, ten seconds have passed).
-  std::function<void(WaveOut&, MessageQueue&, const std::function<bool()>& done)> play;
-};
-
-const DeviceKind kFake{"Fake",
-                       [](MessageQueue& queue, bool broken) -> std::unique_ptr<WaveOut> {
-                         auto device = std::make_unique<FakeWaveOut>(queue);
-                         device->FailOpen = broken;
-                         return device;
-                       },
-                       [](WaveOut& device, MessageQueue& queue, const std::function<bool()>& done) {
-                         auto& fake = static_cast<FakeWaveOut&>(device);
-                         while (!done() && fake.PlayOldest()) queue.DeliverPending();
-                         queue.DeliverPending();
-                       }};
 
 const DeviceKind kSdlDisk{"SdlDisk",
                           [](MessageQueue& queue, bool broken) -> std::unique_ptr<WaveOut> {
@@ -52,217 +31,8 @@ const DeviceKind kSdlDisk{"SdlDisk",
                           },
                           [](WaveOut&, MessageQueue&, const std::function<bool()>& done) {
                             testsupport::RunEventLoop(10'000, done);
-                          }};
-
-// One device of a kind, a target, and headers over a buffer of samples.
-class Rig {
- public:
-  Rig(const DeviceKind& kind, bool broken = false) : kind_(kind), device(kind.make(queue, broken)) {
-    for (std::size_t i = 0; i < 3; ++i) {
-      headers[i].lpData = reinterpret_cast<char*>(samples.data() + i * kHeaderSamples);
-      headers[i].dwBufferLength = kHeaderSamples * 2;
-    }
-  }
-
-  HWAVEOUT Open() {
-    HWAVEOUT handle = 0;
-    EXPECT_EQ(device->waveOutOpen(&handle, 0, &kToneFormat, &target, 0, CALLBACK_WINDOW),
-              MMSYSERR_NOERROR);
-    EXPECT_NE(handle, 0);
-    return handle;
-  }
-  // Prepares and writes every header, in order; false (with the failure reported) if one was
-  // refused.
-  bool WriteAll(HWAVEOUT handle) {
-    for (wavehdr_tag& h : headers) {
-      const MMRESULT prepared = device->waveOutPrepareHeader(handle, &h, kWaveHdrSize);
-      EXPECT_EQ(prepared, MMSYSERR_NOERROR);
-      const MMRESULT written = device->waveOutWrite(handle, &h, kWaveHdrSize);
-      EXPECT_EQ(written, MMSYSERR_NOERROR);
-      if (prepared != MMSYSERR_NOERROR || written != MMSYSERR_NOERROR) return false;
-    }
-    return true;
-  }
-  void PlayUntil(const std::function<bool()>& done) { kind_.play(*device, queue, done); }
-  std::size_t Dones() const {
-    std::size_t n = 0;
-    for (const TMessage& m : target.log) n += m.Msg == MM_WOM_DONE ? 1 : 0;
-    return n;
-  }
-
-  static constexpr std::size_t kHeaderSamples = 4410;  // 100 ms each
-  MessageQueue queue{testsupport::TestLoop()};
-  Recorder target;
-  std::vector<int16_t> samples = std::vector<int16_t>(3 * kHeaderSamples, 100);
-  wavehdr_tag headers[3]{};
-
- private:
-  const DeviceKind& kind_;
-
- public:
-  std::unique_ptr<WaveOut> device;
-};
-
-struct ContractCase {
-  std::string name;
-  std::function<void(Rig&)> run;
-};
-
-const ContractCase kCases[] = {
-    {"OpenRefusesWhatItCannotPlay",
-     [](Rig& r) {
-       tWAVEFORMATEX stereo = kToneFormat;
-       stereo.nChannels = 2;
-       stereo.nBlockAlign = 4;
-       stereo.nAvgBytesPerSec *= 2;
-       tWAVEFORMATEX fast = kToneFormat;
-       fast.nSamplesPerSec = 48000;
-       tWAVEFORMATEX eightBit = kToneFormat;
-       eightBit.wBitsPerSample = 8;
-       const tWAVEFORMATEX* tone = &kToneFormat;
-       HWAVEOUT handle = 0;
-       const struct {
-         const char* what;
-         HWAVEOUT* phwo;
-         uint32_t deviceId;
-         const tWAVEFORMATEX* format;
-         MessageTarget* target;
-         uint32_t flags;
-         MMRESULT result;
-       } refused[] = {
-           {"no handle", nullptr, 0, tone, &r.target, CALLBACK_WINDOW, MMSYSERR_INVALPARAM},
-           {"no format", &handle, 0, nullptr, &r.target, CALLBACK_WINDOW, MMSYSERR_INVALPARAM},
-           {"no target", &handle, 0, tone, nullptr, CALLBACK_WINDOW, MMSYSERR_INVALPARAM},
-           {"no callback flag", &handle, 0, tone, &r.target, 0, MMSYSERR_INVALFLAG},
-           {"device 1", &handle, 1, tone, &r.target, CALLBACK_WINDOW, MMSYSERR_BADDEVICEID},
-           {"stereo", &handle, 0, &stereo, &r.target, CALLBACK_WINDOW, WAVERR_BADFORMAT},
-           {"48000 Hz", &handle, 0, &fast, &r.target, CALLBACK_WINDOW, WAVERR_BADFORMAT},
-           {"8 bits", &handle, 0, &eightBit, &r.target, CALLBACK_WINDOW, WAVERR_BADFORMAT},
-       };
-       for (const auto& c : refused) {
-         EXPECT_EQ(r.device->waveOutOpen(c.phwo, c.deviceId, c.format, c.target, 0, c.flags),
-                   c.result)
-             << c.what;
-         EXPECT_EQ(handle, 0) << c.what;
-       }
-       EXPECT_FALSE(r.queue.HasPending());
-     }},
-    {"OpenNotifiesOnlyLater",
-     [](Rig& r) {
-       const HWAVEOUT handle = r.Open();
-       EXPECT_TRUE(r.target.log.empty());
-       r.queue.DeliverPending();
-       ASSERT_EQ(r.target.msgs, std::vector<uint32_t>{MM_WOM_OPEN});
-       EXPECT_EQ(r.target.log[0].WParam, static_cast<uintptr_t>(handle));
-       EXPECT_EQ(r.device->waveOutClose(handle), MMSYSERR_NOERROR);
-     }},
-    {"HeaderStates",
-     [](Rig& r) {
-       const HWAVEOUT handle = r.Open();
-       wavehdr_tag& h = r.headers[0];
-       EXPECT_EQ(r.device->waveOutWrite(handle, &h, kWaveHdrSize), WAVERR_UNPREPARED);
-       EXPECT_EQ(r.device->waveOutPrepareHeader(handle, &h, 4), MMSYSERR_INVALPARAM);
-       EXPECT_EQ(r.device->waveOutPrepareHeader(handle, nullptr, kWaveHdrSize),
-                 MMSYSERR_INVALPARAM);
-       EXPECT_EQ(h.dwFlags, 0u);
-       ASSERT_EQ(r.device->waveOutPrepareHeader(handle, &h, kWaveHdrSize), MMSYSERR_NOERROR);
-       EXPECT_EQ(h.dwFlags, WHDR_PREPARED);
-       wavehdr_tag noData = h;
-       noData.lpData = nullptr;
-       EXPECT_EQ(r.device->waveOutWrite(handle, &noData, kWaveHdrSize), MMSYSERR_INVALPARAM);
-       wavehdr_tag oddLength = h;
-       oddLength.dwBufferLength = 7;
-       EXPECT_EQ(r.device->waveOutWrite(handle, &oddLength, kWaveHdrSize), MMSYSERR_INVALPARAM);
-       ASSERT_EQ(r.device->waveOutWrite(handle, &h, kWaveHdrSize), MMSYSERR_NOERROR);
-       EXPECT_EQ(h.dwFlags & (WHDR_PREPARED | WHDR_INQUEUE | WHDR_DONE),
-                 WHDR_PREPARED | WHDR_INQUEUE);
-       EXPECT_EQ(r.device->waveOutWrite(handle, &h, kWaveHdrSize), WAVERR_STILLPLAYING);
-       // Prepared already: nothing changes, and that is no error.
-       EXPECT_EQ(r.device->waveOutPrepareHeader(handle, &h, kWaveHdrSize), MMSYSERR_NOERROR);
-       EXPECT_EQ(h.dwFlags & (WHDR_PREPARED | WHDR_INQUEUE), WHDR_PREPARED | WHDR_INQUEUE);
-       EXPECT_EQ(r.device->waveOutUnprepareHeader(handle, &h, kWaveHdrSize), WAVERR_STILLPLAYING);
-       EXPECT_EQ(r.device->waveOutClose(handle), WAVERR_STILLPLAYING);
-       EXPECT_EQ(r.device->waveOutReset(handle), MMSYSERR_NOERROR);
-       EXPECT_EQ(h.dwFlags & (WHDR_PREPARED | WHDR_INQUEUE | WHDR_DONE), WHDR_PREPARED | WHDR_DONE);
-       EXPECT_EQ(r.device->waveOutUnprepareHeader(handle, &h, kWaveHdrSize), MMSYSERR_NOERROR);
-       EXPECT_EQ(h.dwFlags & WHDR_PREPARED, 0u);
-       EXPECT_EQ(r.device->waveOutClose(handle), MMSYSERR_NOERROR);
-       // Nothing was delivered inside any call; all of it comes from the queue, in order.
-       EXPECT_TRUE(r.target.log.empty());
-       r.queue.DeliverPending();
-       EXPECT_EQ(r.target.msgs, (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_CLOSE}));
-       EXPECT_EQ(r.target.log[1].LParam, reinterpret_cast<intptr_t>(&h));
-     }},
-    {"PlaysHeadersInTheOrderWritten",
-     [](Rig& r) {
-       const HWAVEOUT handle = r.Open();
-       ASSERT_TRUE(r.WriteAll(handle));
-       r.PlayUntil([&] { return r.Dones() == 3; });
-       ASSERT_EQ(r.target.msgs,
-                 (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_DONE, MM_WOM_DONE}));
-       for (std::size_t i = 0; i < 3; ++i) {
-         EXPECT_EQ(r.target.log[i + 1].LParam, reinterpret_cast<intptr_t>(&r.headers[i])) << i;
-         EXPECT_EQ(r.target.log[i + 1].WParam, static_cast<uintptr_t>(handle)) << i;
-         EXPECT_EQ(r.headers[i].dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE) << i;
-       }
-       EXPECT_EQ(r.device->waveOutClose(handle), MMSYSERR_NOERROR);
-       r.queue.DeliverPending();
-       EXPECT_EQ(r.target.msgs.back(), MM_WOM_CLOSE);
-     }},
-    {"ResetGivesBackEveryHeaderInOrder",
-     [](Rig& r) {
-       const HWAVEOUT handle = r.Open();
-       ASSERT_TRUE(r.WriteAll(handle));
-       EXPECT_EQ(r.device->waveOutReset(handle), MMSYSERR_NOERROR);
-       for (const wavehdr_tag& h : r.headers) {
-         EXPECT_EQ(h.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
-       }
-       EXPECT_EQ(r.device->waveOutClose(handle), MMSYSERR_NOERROR);
-       r.queue.DeliverPending();
-       EXPECT_EQ(r.target.msgs, (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_DONE,
-                                                       MM_WOM_DONE, MM_WOM_CLOSE}));
-       for (std::size_t i = 0; i < 3 && i + 1 < r.target.log.size(); ++i) {
-         EXPECT_EQ(r.target.log[i + 1].LParam, reinterpret_cast<intptr_t>(&r.headers[i])) << i;
-       }
-     }},
-    {"ResetPartWayGivesBackThePlayedAndTheRestInOrder",
-     [](Rig& r) {
-       const HWAVEOUT handle = r.Open();
-       ASSERT_TRUE(r.WriteAll(handle));
-       // One header played out, the others being played or waiting when the reset comes.
-       r.PlayUntil([&] { return r.Dones() >= 1; });
-       ASSERT_GE(r.Dones(), 1u);
-       EXPECT_EQ(r.device->waveOutReset(handle), MMSYSERR_NOERROR);
-       EXPECT_EQ(r.device->waveOutClose(handle), MMSYSERR_NOERROR);
-       r.queue.DeliverPending();
-       EXPECT_EQ(r.target.msgs, (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_DONE,
-                                                       MM_WOM_DONE, MM_WOM_CLOSE}));
-       for (std::size_t i = 0; i < 3 && i + 1 < r.target.log.size(); ++i) {
-         EXPECT_EQ(r.target.log[i + 1].LParam, reinterpret_cast<intptr_t>(&r.headers[i])) << i;
-         EXPECT_EQ(r.headers[i].dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE) << i;
-       }
-     }},
-    {"ClosedAndZeroHandlesAreRefusedAndHandlesAreNeverReused",
-     [](Rig& r) {
-       const HWAVEOUT handle = r.Open();
-       ASSERT_EQ(r.device->waveOutClose(handle), MMSYSERR_NOERROR);
-       wavehdr_tag& h = r.headers[0];
-       for (HWAVEOUT bad : {handle, HWAVEOUT{0}}) {
-         EXPECT_EQ(r.device->waveOutPrepareHeader(bad, &h, kWaveHdrSize), MMSYSERR_INVALHANDLE);
-         EXPECT_EQ(r.device->waveOutUnprepareHeader(bad, &h, kWaveHdrSize), MMSYSERR_INVALHANDLE);
-         EXPECT_EQ(r.device->waveOutWrite(bad, &h, kWaveHdrSize), MMSYSERR_INVALHANDLE);
-         EXPECT_EQ(r.device->waveOutReset(bad), MMSYSERR_INVALHANDLE);
-         EXPECT_EQ(r.device->waveOutClose(bad), MMSYSERR_INVALHANDLE);
-       }
-       EXPECT_EQ(h.dwFlags, 0u);
-       const HWAVEOUT second = r.Open();
-       EXPECT_NE(second, handle);
-       EXPECT_EQ(r.device->waveOutClose(second), MMSYSERR_NOERROR);
-       r.queue.DeliverPending();
-       EXPECT_EQ(r.target.msgs,
-                 (std::vector<uint32_t>{MM_WOM_OPEN, MM_WOM_CLOSE, MM_WOM_OPEN, MM_WOM_CLOSE}));
-     }},
-};
+                          },
+                          nullptr};
 
 // SDL's disk driver writes into a folder of the test's own.
 class WaveOutContractBase : public ::testing::Test {
@@ -285,7 +55,7 @@ TEST_P(WaveOutContract, Holds) {
   c->run(r);
 }
 
-const DeviceKind* const kKinds[] = {&kFake, &kSdlDisk};
+const DeviceKind* const kKinds[] = {&contractcases::Fake(), &kSdlDisk};
 
 // A device that cannot be opened says so with one code, and nothing else happens.
 class BrokenDevice : public WaveOutContractBase,
@@ -293,25 +63,15 @@ class BrokenDevice : public WaveOutContractBase,
 
 TEST_P(BrokenDevice, AnswersNoDriver) {
   Rig r(*GetParam(), /*broken=*/true);
-  HWAVEOUT handle = 0;
-  EXPECT_EQ(r.device->waveOutOpen(&handle, 0, &kToneFormat, &r.target, 0, CALLBACK_WINDOW),
-            MMSYSERR_NODRIVER);
-  EXPECT_EQ(handle, 0);
-  EXPECT_FALSE(r.queue.HasPending());
+  contractcases::AnswersNoDriver(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, BrokenDevice, ::testing::ValuesIn(kKinds),
                          [](const auto& row) { return row.param->name; });
 
-std::vector<const ContractCase*> AllCases() {
-  std::vector<const ContractCase*> cases;
-  for (const ContractCase& c : kCases) cases.push_back(&c);
-  return cases;
-}
-
 INSTANTIATE_TEST_SUITE_P(Devices, WaveOutContract,
                          ::testing::Combine(::testing::ValuesIn(kKinds),
-                                            ::testing::ValuesIn(AllCases())),
+                                            ::testing::ValuesIn(contractcases::AllCases())),
                          [](const auto& row) {
                            return std::get<0>(row.param)->name + "_" + std::get<1>(row.param)->name;
                          });

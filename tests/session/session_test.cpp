@@ -2,7 +2,9 @@
 // save, seen through a recording view. The playback's transitions are in tests/audio, driven
 // through the same session.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -68,7 +70,7 @@ TEST_F(SessionFixture, RebuildStopsARunningToneOnceTheTraceIsComplete) {
   r.session.Rebuild();
   EXPECT_EQ(rowsWhenStopped, std::vector<int>{32});
   EXPECT_FALSE(r.engine.Playing());
-  EXPECT_EQ(r.engine.FWaveOut(), 0);
+  EXPECT_EQ(r.engine.FWaveOut(), HWAVEOUT{});
   EXPECT_EQ(r.view.Caption(), RecordingView::Button::kStart);
   // A rebuild leaves the phase where playback left it.
   EXPECT_EQ(r.synth.DelayFactor, 99);
@@ -188,10 +190,15 @@ TEST_P(ChosenName, WritesOneWholeFileAndNothingElse) {
   const std::vector<uint8_t> f = ReadFile(target);
   ExpectWavLayout(f, "2024-05-06");
   EXPECT_EQ(WavData(f), r.synth.WaveBuf1);
+#ifdef _WIN32
+  // Windows keeps no permission bits, only whether a file is read-only: the file stays writable.
+  EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none);
+#else
   const mode_t umaskNow = ::umask(0);
   ::umask(umaskNow);
   const unsigned mode = c.existing ? c.existingMode : 0666 & ~umaskNow;
   EXPECT_EQ(static_cast<unsigned>(fs::status(target).permissions()), mode);
+#endif
   EXPECT_TRUE(r.view.warnings.empty());
 }
 
@@ -217,7 +224,8 @@ TEST_F(SessionFixture, FailedSaveIsShownWithThePathAndTheReasonEveryTime) {
     const SessionView::Warning& warning = r.view.warnings.back();
     EXPECT_EQ(warning.kind, Kind::kSave);
     EXPECT_EQ(warning.path, written);
-    EXPECT_EQ(warning.error.value(), ENOENT) << warning.error.message();
+    // Windows' own code (ERROR_PATH_NOT_FOUND) there, which means the same.
+    EXPECT_EQ(warning.error, std::errc::no_such_file_or_directory) << warning.error.message();
   }
   EXPECT_EQ(r.view.calls, (std::vector<std::string>{"RunSaveDialog", "ShowWarning", "RunSaveDialog",
                                                     "ShowWarning"}));
@@ -233,8 +241,13 @@ TEST_F(SessionFixture, FailedSaveIsLogged) {
   const PollLoop::Warning& said = loop.warnings[0];
   EXPECT_EQ(said.category, LogCategory::kSave);
   EXPECT_NE(said.text.find(*r.view.answer), std::string::npos) << said.text;
-  EXPECT_NE(said.text.find(std::generic_category().message(ENOENT)), std::string::npos)
-      << said.text;
+#ifdef _WIN32
+  // Windows' reason for a file in a missing folder (ERROR_PATH_NOT_FOUND), in its words.
+  const std::string reason = std::system_category().message(3);
+#else
+  const std::string reason = std::generic_category().message(ENOENT);
+#endif
+  EXPECT_NE(said.text.find(reason), std::string::npos) << said.text;
 }
 
 TEST_F(SessionFixture, AFrontEndThatWritesTheFileItselfGetsTheSameBytesAndReportsAFailure) {

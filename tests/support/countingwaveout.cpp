@@ -48,7 +48,7 @@ MMRESULT CountingWaveOut::waveOutClose(HWAVEOUT hwo) {
 }
 
 void CountingWaveOut::Dispatch(TMessage& message) {
-  const auto it = targets_.find(static_cast<HWAVEOUT>(message.WParam));
+  const auto it = targets_.find(HandleOf(message.WParam));
   if (it == targets_.end()) {
     // A device sends only for the handles it gave out, and the relay saw each open.
     std::fprintf(stderr, "CountingWaveOut: notification %#x for handle %ju it never opened\n",

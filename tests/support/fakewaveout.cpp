@@ -16,7 +16,7 @@ MessageTarget* FakeWaveOut::Addressee(MessageTarget* target) {
 }
 
 void FakeWaveOut::Relay::Dispatch(TMessage& message) {
-  const auto handle = static_cast<HWAVEOUT>(message.WParam);
+  const auto handle = HandleOf(message.WParam);
   Delivery delivery{message.Msg, handle, message.LParam, device_.Calls.size(), 0};
   device_.AroundDelivery(delivery, false);
   device_.targets_.at(handle)->Dispatch(message);
@@ -57,7 +57,7 @@ MMRESULT FakeWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVE
   } else if (FailOpen) {
     call.result = MMSYSERR_NODRIVER;
   } else {
-    const HWAVEOUT handle = nextHandle_++;
+    const HWAVEOUT handle = HandleOf(nextHandle_++);
     open_[handle].target = target;
     targets_[handle] = target;
     *phwo = handle;

@@ -121,5 +121,5 @@ class FakeWaveOut : public WaveOut {
   Relay relay_{*this};
   std::map<HWAVEOUT, MessageTarget*> targets_;  // of every handle ever opened
   std::map<HWAVEOUT, Device> open_;
-  HWAVEOUT nextHandle_ = 0x1000;
+  uintptr_t nextHandle_ = 0x1000;  // the next handle's value (a pointer on Windows)
 };

@@ -1,8 +1,12 @@
 #include "support/pollloop.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -29,25 +33,43 @@ class PollLoop::LoopTimer : public EventLoop::Timer {
   uint64_t id_ = 0;
 };
 
-class PollLoop::FdSignal : public EventLoop::Signal {
+// An eventfd, or on Windows an auto-reset event: raised any number of times, it wakes the loop
+// once.
+class PollLoop::LoopSignal : public EventLoop::Signal {
  public:
-  FdSignal(PollLoop& loop, std::function<void()> onRaised)
-      : loop_(loop), fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), onRaised_(std::move(onRaised)) {
-    loop_.signals_[fd_] = &onRaised_;
+  LoopSignal(PollLoop& loop, std::function<void()> onRaised)
+      : loop_(loop), waitable_(Make()), onRaised_(std::move(onRaised)) {
+    loop_.signals_[waitable_] = &onRaised_;
   }
-  ~FdSignal() override {
-    loop_.signals_.erase(fd_);
-    ::close(fd_);
+  ~LoopSignal() override {
+    loop_.signals_.erase(waitable_);
+#ifdef _WIN32
+    ::CloseHandle(waitable_);
+#else
+    ::close(waitable_);
+#endif
   }
   void Raise() override {
+#ifdef _WIN32
+    ::SetEvent(waitable_);
+#else
     const uint64_t one = 1;
-    const ssize_t written = ::write(fd_, &one, sizeof one);
+    const ssize_t written = ::write(waitable_, &one, sizeof one);
     static_cast<void>(written);  // a full counter still wakes the reader
+#endif
   }
 
  private:
+  static Waitable Make() {
+#ifdef _WIN32
+    return ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+#else
+    return ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+#endif
+  }
+
   PollLoop& loop_;
-  int fd_;
+  Waitable waitable_;
   std::function<void()> onRaised_;
 };
 
@@ -82,24 +104,12 @@ void PollLoop::RunOnce(Clock::time_point deadline) {
   }
   Clock::time_point until = deadline;
   for (const auto& [id, timer] : timers_) until = std::min(until, timer.due);
-  std::vector<pollfd> fds;
-  for (const auto& [fd, handler] : signals_) fds.push_back(pollfd{fd, POLLIN, 0});
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(
       std::max(Clock::duration::zero(), until - Clock::now()));
   const int timeout = until == Clock::time_point::max()
                           ? -1
                           : static_cast<int>(std::min<int64_t>(left.count(), 60'000));
-  if (::poll(fds.data(), fds.size(), timeout) > 0) {
-    for (const pollfd& ready : fds) {
-      if ((ready.revents & POLLIN) == 0) continue;
-      uint64_t count = 0;
-      const ssize_t got = ::read(ready.fd, &count, sizeof count);
-      static_cast<void>(got);
-      // The handler may close other signals: look it up again.
-      if (const auto it = signals_.find(ready.fd); it != signals_.end()) (*it->second)();
-    }
-    return;
-  }
+  if (WaitForSignals(timeout)) return;
   const Clock::time_point now = Clock::now();
   for (auto it = timers_.begin(); it != timers_.end(); ++it) {
     if (it->second.due > now) continue;
@@ -115,6 +125,45 @@ void PollLoop::RunOnce(Clock::time_point deadline) {
   }
 }
 
+bool PollLoop::WaitForSignals(int timeoutMs) {
+  std::vector<Waitable> raised;
+#ifdef _WIN32
+  std::vector<HANDLE> events;
+  for (const auto& [event, handler] : signals_) events.push_back(event);
+  const DWORD timeout = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
+  if (events.empty()) {
+    ::Sleep(timeout);
+    return false;
+  }
+  // One wait takes one raised event; the others raised meanwhile are taken without waiting.
+  const DWORD count =
+      static_cast<DWORD>(std::min<std::size_t>(events.size(), MAXIMUM_WAIT_OBJECTS));
+  const DWORD woken = ::WaitForMultipleObjects(count, events.data(), FALSE, timeout);
+  if (woken >= WAIT_OBJECT_0 + count) return false;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (i == woken - WAIT_OBJECT_0 || ::WaitForSingleObject(events[i], 0) == WAIT_OBJECT_0) {
+      raised.push_back(events[i]);
+    }
+  }
+#else
+  std::vector<pollfd> fds;
+  for (const auto& [fd, handler] : signals_) fds.push_back(pollfd{fd, POLLIN, 0});
+  if (::poll(fds.data(), fds.size(), timeoutMs) <= 0) return false;
+  for (const pollfd& ready : fds) {
+    if ((ready.revents & POLLIN) == 0) continue;
+    uint64_t count = 0;
+    const ssize_t got = ::read(ready.fd, &count, sizeof count);
+    static_cast<void>(got);
+    raised.push_back(ready.fd);
+  }
+#endif
+  for (const Waitable waitable : raised) {
+    // The handler may close other signals: look it up again.
+    if (const auto it = signals_.find(waitable); it != signals_.end()) (*it->second)();
+  }
+  return true;
+}
+
 bool PollLoop::RunUntil(const std::function<bool()>& progress, Clock::time_point deadline) {
   while (!progress()) {
     if (Clock::now() >= deadline) return progress();
@@ -128,7 +177,7 @@ std::unique_ptr<EventLoop::Timer> PollLoop::MakeTimer(std::function<void()> onTi
 }
 
 std::unique_ptr<EventLoop::Signal> PollLoop::MakeSignal(std::function<void()> onRaised) {
-  return std::make_unique<FdSignal>(*this, std::move(onRaised));
+  return std::make_unique<LoopSignal>(*this, std::move(onRaised));
 }
 
 void PollLoop::Warn(std::string_view category, std::string_view text) {

@@ -11,8 +11,9 @@
 #include "audio/eventloop.h"
 
 // The core's event loop for programs without a window: the core's tests and headless tools. One
-// thread, poll(2) on the signals' eventfds, timers kept in order, and no user input to hold back.
-// Warnings are kept (and printed to stderr unless quiet).
+// thread, timers kept in order, and no user input to hold back; it sleeps in poll(2) on the
+// signals' eventfds, or on Windows in WaitForMultipleObjects on their events. Warnings are kept
+// (and printed to stderr unless quiet).
 class PollLoop : public EventLoop {
  public:
   PollLoop();
@@ -46,17 +47,26 @@ class PollLoop : public EventLoop {
     std::function<void()> fn;
   };
   class LoopTimer;
-  class FdSignal;
+  class LoopSignal;
+  // What a signal raises and the loop waits on: an eventfd, or a Windows event's handle.
+#ifdef _WIN32
+  using Waitable = void*;
+#else
+  using Waitable = int;
+#endif
 
   // Handles what is due now; sleeps at most until the deadline when nothing is.
   void RunOnce(Clock::time_point deadline);
+  // Sleeps until a signal is raised or timeoutMs have passed (-1: no limit); then runs the
+  // handlers of the signals raised and returns true, or returns false when the time is up.
+  bool WaitForSignals(int timeoutMs);
   uint64_t AddTimer(TimerEntry entry);
   void RemoveTimer(uint64_t id);
 
   std::vector<Client*> woken_;
   std::map<uint64_t, TimerEntry> timers_;
   uint64_t nextTimer_ = 1;
-  std::map<int, std::function<void()>*> signals_;  // eventfd -> handler
+  std::map<Waitable, std::function<void()>*> signals_;
 };
 
 namespace testsupport {

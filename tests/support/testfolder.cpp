@@ -1,13 +1,16 @@
 #include "support/testfolder.h"
 
+#ifndef _WIN32
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <random>
 
 #include "support/bytes.h"
 
@@ -17,6 +20,7 @@ namespace testsupport {
 
 namespace {
 
+#ifndef _WIN32
 std::string Failed(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
@@ -54,26 +58,52 @@ const std::string& PrivateMounts() {
   }();
   return reason;
 }
+#else
+// A new folder under parent, named prefix and six random letters (Windows has no mkdtemp).
+fs::path MakeUniqueFolder(const fs::path& parent, const std::string& prefix) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 pick(seed());
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix;
+    for (int i = 0; i < 6; ++i) name += kLetters[letter(pick)];
+    // False for a folder that exists: another name is tried.
+    if (fs::create_directory(parent / name)) return parent / name;
+  }
+  throw fs::filesystem_error("no unused folder name", parent, {});
+}
+#endif
 
 }  // namespace
 
 TestFolder::TestFolder() : TestFolder(fs::temp_directory_path()) {}
 
 TestFolder::TestFolder(const fs::path& parent) {
+#ifdef _WIN32
+  path_ = MakeUniqueFolder(parent, "synthsound-test-");
+#else
   std::string pattern = (parent / "synthsound-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw fs::filesystem_error("mkdtemp", pattern, {});
   path_ = pattern;
+#endif
   // Reachable by the unprivileged user of the permission cases.
   fs::permissions(path_, fs::perms(0755));
 }
 
 fs::path TestFolder::InMemory() {
+#ifdef _WIN32
+  // (Under Wine a Unix path such as /dev/shm would name a folder of the build machine.)
+  return fs::temp_directory_path();
+#endif
   std::error_code ignored;
   return fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
 
 TestFolder::~TestFolder() {
+#ifndef _WIN32
   for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+#endif
   std::error_code ignored;
   // A user other than root must be allowed to write a locked folder again to empty it.
   for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
@@ -82,6 +112,15 @@ TestFolder::~TestFolder() {
   fs::remove_all(path_, ignored);
 }
 
+#ifdef _WIN32
+std::string TestFolder::MountReadOnly(const fs::path&) {
+  return "Windows has no mounts of a folder";
+}
+
+std::string TestFolder::MountTinyTmpfs(const fs::path&) {
+  return "Windows has no mounts of a folder";
+}
+#else
 std::string TestFolder::MountReadOnly(const fs::path& dir) {
   if (const std::string& reason = PrivateMounts(); !reason.empty()) return reason;
   if (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0) {
@@ -102,6 +141,7 @@ std::string TestFolder::MountTinyTmpfs(const fs::path& dir) {
   mounts_.push_back(dir);
   return "";
 }
+#endif
 
 std::map<std::string, std::string> TestFolder::Snapshot() const {
   std::map<std::string, std::string> entries;

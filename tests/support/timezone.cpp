@@ -16,17 +16,26 @@ TimeZone::TimeZone(const char* tz) {
   const char* old = std::getenv("TZ");
   had_ = old != nullptr;
   if (had_) old_ = old;
-  ::setenv("TZ", tz, 1);
-  ::tzset();
+  Set(tz);
 }
 
 TimeZone::~TimeZone() {
-  if (had_) {
-    ::setenv("TZ", old_.c_str(), 1);
+  Set(had_ ? old_.c_str() : nullptr);
+}
+
+void TimeZone::Set(const char* tz) {
+#ifdef _WIN32
+  // The C run-time's own TZ, which its localtime reads after _tzset; an empty value removes it.
+  ::_putenv_s("TZ", tz != nullptr ? tz : "");
+  ::_tzset();
+#else
+  if (tz != nullptr) {
+    ::setenv("TZ", tz, 1);
   } else {
     ::unsetenv("TZ");
   }
   ::tzset();
+#endif
 }
 
 }  // namespace testsupport

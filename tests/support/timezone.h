@@ -9,7 +9,7 @@ namespace testsupport {
 std::chrono::system_clock::time_point Utc(int year, unsigned month, unsigned day, int hour,
                                           int minute, int second);
 
-// Sets TZ for its lifetime.
+// Sets TZ for its lifetime (in the C run-time's form on Windows: "JST-9", "EST5", "UTC0").
 class TimeZone {
  public:
   explicit TimeZone(const char* tz);
@@ -18,6 +18,8 @@ class TimeZone {
   TimeZone& operator=(const TimeZone&) = delete;
 
  private:
+  // Sets or (nullptr) removes TZ, and has the C library read it again.
+  static void Set(const char* tz);
   bool had_;
   std::string old_;
 };

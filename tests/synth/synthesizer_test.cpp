@@ -124,11 +124,12 @@ TEST(BuildSynthTab, DefaultTableIsAHalfScaleSine) {
   const Synthesizer s = Built({256, {{1, 50}}});
   EXPECT_LT(std::fabs(s.SynthTab[86]), 1e-15);  // half a period: not exactly 0
   for (int i = 0; i < 172; ++i) {
-    EXPECT_NEAR(0.5 * std::sin(2 * M_PI * i / 172), s.SynthTab[static_cast<std::size_t>(i)], 1e-15);
+    EXPECT_NEAR(0.5 * std::sin(2 * std::numbers::pi * i / 172),
+                s.SynthTab[static_cast<std::size_t>(i)], 1e-15);
   }
   // At 1280 Hz entry 1 was 50 sin(w) before the division by the maximum 49.7867088147517.
-  ExpectClose(49.7867088147517,
-              0.5 * 50 * std::sin(2 * M_PI / 34) / Built({1280, {{1, 50}}}).SynthTab[1]);
+  ExpectClose(49.7867088147517, 0.5 * 50 * std::sin(2 * std::numbers::pi / 34) /
+                                    Built({1280, {{1, 50}}}).SynthTab[1]);
 }
 
 TEST(BuildSynthTab, OnlyTheLargerMagnitudeReachesVolume) {
