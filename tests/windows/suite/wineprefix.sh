@@ -40,8 +40,14 @@ run() {
 }
 run wineserver -p60
 run wineboot -i
+# The settings below are read when a session starts: the desktop keeps the display driver it was
+# made with. The session starts again once they are in.
 run wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
 run wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f
 # A program that crashes gets its backtrace printed, and no dialog that would wait for a click.
 run wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+run wineserver -k
+run wineserver -w
+run wineserver -p60
+run wineboot
 echo "Wine prefix ready: $WINEPREFIX"
