@@ -18,8 +18,8 @@ fi
 status=0
 for dump in windows thread; do
   if ! cmp "$out/host.txt" "$out/$dump.txt"; then
-    echo "$dump.txt differs from host.txt; the first differing line:" >&2
-    diff <(tr ' ' '\n' <"$out/host.txt") <(tr ' ' '\n' <"$out/$dump.txt") | head -n 4 >&2
+    echo "$dump.txt differs from host.txt; the first differing value:" >&2
+    diff <(tr ' ' '\n' <"$out/host.txt") <(tr ' ' '\n' <"$out/$dump.txt") | head -n 4 >&2 || true
     status=1
   fi
 done
