@@ -92,10 +92,7 @@ TestFolder::TestFolder(const fs::path& parent) {
 }
 
 fs::path TestFolder::InMemory() {
-#ifdef _WIN32
-  // (Under Wine a Unix path such as /dev/shm would name a folder of the build machine.)
-  return fs::temp_directory_path();
-#endif
+  // Under Wine too, where /dev/shm is the build machine's (drive Z:); Windows has none.
   std::error_code ignored;
   return fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
