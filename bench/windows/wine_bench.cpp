@@ -5,7 +5,10 @@
 //   idle:   processor ticks (user and system, /proc/PID/stat) and voluntary context switches (all
 //           threads, /proc/PID/task/*/status) over 10 s, from 1 s after the window was mapped;
 //   Start click -> the first non-zero sample at the sink's monitor, and Stop click -> the last
-//           one before silence (20 ms of zero samples): the process's first Start, then another;
+//           one before silence (20 ms of zero samples): the process's first Start, then another.
+//           A sample is dated by its arrival at the monitor; the null sink hands the monitor
+//           what it renders, ahead of its own clock by up to what it renders at once, so a figure
+//           can come out early by that much, even below 0;
 //   playing: processor ticks over 10 s, from 1.5 s after a Start, the monitor not read (its short
 //           reads make the server ask its clients for data more often);
 //   the programs' file sizes.
@@ -36,6 +39,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -235,14 +239,21 @@ class Monitor {
                              [this] { return samples_ > kRate / 10; });
   }
 
-  // The first event of the kind at or after from.
-  std::optional<Clock::time_point> WaitFor(Kind kind, Clock::time_point from, double timeoutMs) {
+  // How many starts and ends of sound were seen so far.
+  std::size_t Seen() {
+    std::lock_guard lock(mutex_);
+    return events_.size();
+  }
+  // The first event of the kind seen after the first `after` events. Not the first dated after a
+  // time: the sink renders ahead of its clock, so a sample may reach the monitor, and be dated,
+  // a little before the click that made it.
+  std::optional<Clock::time_point> WaitFor(Kind kind, std::size_t after, double timeoutMs) {
     std::unique_lock lock(mutex_);
     std::optional<Clock::time_point> found;
     changed_.wait_for(lock, std::chrono::milliseconds(static_cast<long long>(timeoutMs)), [&] {
-      for (const auto& [k, t] : events_) {
-        if (k == kind && t >= from) {
-          found = t;
+      for (std::size_t i = after; i < events_.size(); ++i) {
+        if (events_[i].first == kind) {
+          found = events_[i].second;
           return true;
         }
       }
@@ -322,13 +333,26 @@ constexpr int kPlayX = 280 + 8 + 37, kPlayY = 5 + 128 + 12;
 constexpr int kCloseX = 288 + 37, kCloseY = 328 + 12;
 
 struct Subject {
+  // What is launched, its file, and the pixel its finished first paint shows; plays: it has the
+  // program's Start and close buttons.
+  Subject(std::string what, std::vector<std::string> launch, std::string path, int x, int y,
+          unsigned long rgb, bool player)
+      : name(std::move(what)),
+        command(std::move(launch)),
+        file(std::move(path)),
+        pixelX(x),
+        pixelY(y),
+        pixel(rgb),
+        plays(player) {}
+
   std::string name;
   std::vector<std::string> command;
   std::string file;
   int pixelX, pixelY;
   unsigned long pixel;
   bool plays;
-  Stats shownMs, idleTicks, idleWakeups, firstStartMs, firstStopMs, startMs, stopMs, playTicks;
+  Stats mappedMs, shownMs, idleTicks, idleWakeups, firstStartMs, firstStopMs, startMs, stopMs,
+      playTicks;
   int closedCleanly = 0;
 };
 
@@ -355,19 +379,24 @@ std::optional<Shown> Launch(X& x, Subject& subject, bool measured) {
     waitpid(pid, nullptr, 0);
     return std::nullopt;
   }
-  if (measured) subject.shownMs.Add(Ms(*painted - t0));
+  if (measured) {
+    subject.mappedMs.Add(Ms(mapped->second - t0));
+    subject.shownMs.Add(Ms(*painted - t0));
+  }
   return Shown{pid, wx, wy, mapped->second};
 }
 
 // Start, the first sound at the monitor; 0.7 s later Stop, the end of the sound. Both in ms.
 bool StartStop(X& x, Monitor& monitor, const Shown& shown, Stats& start, Stats& stop) {
+  std::size_t seen = monitor.Seen();
   Clock::time_point clicked = x.Click(shown.x + kPlayX, shown.y + kPlayY);
-  const auto heard = monitor.WaitFor(Monitor::kSound, clicked, 5000);
+  const auto heard = monitor.WaitFor(Monitor::kSound, seen, 5000);
   if (!heard) return false;
   start.Add(Ms(*heard - clicked));
   SleepMs(700);
+  seen = monitor.Seen();
   clicked = x.Click(shown.x + kPlayX, shown.y + kPlayY);
-  const auto silent = monitor.WaitFor(Monitor::kSilence, clicked, 5000);
+  const auto silent = monitor.WaitFor(Monitor::kSilence, seen, 5000);
   if (!silent) return false;
   stop.Add(Ms(*silent - clicked));
   return true;
@@ -450,54 +479,12 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "xcb", 1);
 
   std::vector<Subject> subjects;
-  subjects.push_back({"Windows program under Wine",
-                      {"wine", argv[1]},
-                      argv[1],
-                      kPeakX,
-                      kPeakY,
-                      kWhite,
-                      true,
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      0});
-  subjects.push_back({"empty Win32 window under Wine",
-                      {"wine", argv[2]},
-                      argv[2],
-                      192,
-                      182,
-                      kTeal,
-                      false,
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      0});
-  subjects.push_back({"Linux program",
-                      {argv[3]},
-                      argv[3],
-                      kPeakX,
-                      kPeakY,
-                      kWhite,
-                      true,
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      0});
+  subjects.emplace_back("Windows program under Wine", std::vector<std::string>{"wine", argv[1]},
+                        argv[1], kPeakX, kPeakY, kWhite, true);
+  subjects.emplace_back("empty Win32 window under Wine", std::vector<std::string>{"wine", argv[2]},
+                        argv[2], 192, 182, kTeal, false);
+  subjects.emplace_back("Linux program", std::vector<std::string>{argv[3]}, argv[3], kPeakX, kPeakY,
+                        kWhite, true);
 
   // Once each unmeasured: Wine's services and every file in the page cache.
   for (Subject& subject : subjects) {
@@ -542,7 +529,8 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
   };
-  row("exec -> window shown", "ms", &Subject::shownMs);
+  row("exec -> window mapped", "ms", &Subject::mappedMs);
+  row("exec -> window shown (painted)", "ms", &Subject::shownMs);
   row("idle processor ticks over 10 s", "", &Subject::idleTicks);
   row("idle wake-ups over 10 s", "", &Subject::idleWakeups);
   row("playing processor ticks over 10 s", "", &Subject::playTicks);
