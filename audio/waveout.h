@@ -1,9 +1,12 @@
 #pragma once
 
 // The program's wave-output layer: a small device contract in the shape of the classic
-// waveform-audio calls. Every device (desktop/sdlwaveout.h, web/workletwaveout.h, and the tests'
-// fake) keeps it; one table of cases (tests/audio/waveout_contract_test.cpp) checks the fake and
-// SDL's against it, and web/tests/workletwaveout_test.cpp the worklet's.
+// waveform-audio calls. Every device (desktop/sdlwaveout.h, web/workletwaveout.h,
+// windows/winmmwaveout.h, and the tests' fake) keeps it; one table of cases
+// (tests/audio/contractcases.h) checks the fake and SDL's against it
+// (tests/audio/waveout_contract_test.cpp) and Windows' winmm under Wine
+// (tests/windows/suite/winmmwaveout_test.cpp), and web/tests/workletwaveout_test.cpp the
+// worklet's.
 //
 // - Every call is made on the GUI thread, answers with a status code (0 = success) and never
 //   throws. A refused call changes nothing.

@@ -137,13 +137,20 @@ bool WinEventLoop::RunUntil(const std::function<bool()>& progress, Clock::time_p
   // Posted messages (timers among them), sent messages and repaints; input stays in the queue.
   constexpr UINT kTaken = PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE | PM_QS_PAINT;
   constexpr DWORD kWoken = QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT | QS_TIMER;
-  // A quit asked for meanwhile waits for the loop outside: the stop completes first.
+  // A quit asked for meanwhile waits for the loop outside: the stop completes first. Input that
+  // was posted rather than typed comes with the posted messages; it is kept aside and posted
+  // again afterwards, in its order.
   std::optional<int> quit;
+  std::vector<MSG> postedInput;
   while (!progress()) {
     MSG message;
     if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | kTaken)) {
       if (message.message == WM_QUIT) {
         quit = static_cast<int>(message.wParam);
+        continue;
+      }
+      if (IsInput(message.message)) {
+        postedInput.push_back(message);
         continue;
       }
       TranslateMessage(&message);
@@ -154,6 +161,24 @@ bool WinEventLoop::RunUntil(const std::function<bool()>& progress, Clock::time_p
     if (left.count() <= 0) break;
     MsgWaitForMultipleObjectsEx(
         0, nullptr, static_cast<DWORD>(std::min<int64_t>(left.count(), 60'000)), kWoken, 0);
+  }
+  // Posted input still queued goes behind what was kept aside, so that all of it keeps its order
+  // (a posted message may be handed out ahead of input posted before it).
+  const std::pair<UINT, UINT> inputRanges[] = {{WM_KEYFIRST, WM_KEYLAST},
+                                               {WM_MOUSEFIRST, WM_MOUSELAST},
+                                               {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK},
+                                               {WM_NCMOUSEHOVER, WM_MOUSELEAVE},
+                                               {WM_INPUT, WM_INPUT}};
+  if (!postedInput.empty()) {
+    for (const auto& [first, last] : inputRanges) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, first, last, PM_REMOVE | PM_QS_POSTMESSAGE)) {
+        postedInput.push_back(message);
+      }
+    }
+  }
+  for (const MSG& message : postedInput) {
+    PostMessageW(message.hwnd, message.message, message.wParam, message.lParam);
   }
   if (quit) PostQuitMessage(*quit);
   return progress();

@@ -9,22 +9,19 @@ WinmmWaveOut::WinmmWaveOut(MessageQueue& queue, HWND notifyWindow)
 
 WinmmWaveOut::~WinmmWaveOut() {
   for (const Opened& device : opened_) {
-    if (device.closed) continue;
-    ::waveOutReset(device.handle);
-    ::waveOutClose(device.handle);
+    if (!device.closed) {
+      ::waveOutReset(device.raw);
+      ::waveOutClose(device.raw);
+    }
+    queue_.Forget(device.target);
   }
-  for (const Opened& device : opened_) queue_.Forget(device.target);
 }
 
-WinmmWaveOut::Opened* WinmmWaveOut::Find(HWAVEOUT handle) {
-  const auto found = std::find_if(opened_.begin(), opened_.end(),
-                                  [&](const Opened& device) { return device.handle == handle; });
+WinmmWaveOut::Opened* WinmmWaveOut::OpenDevice(HWAVEOUT handle) {
+  const auto found = std::find_if(opened_.begin(), opened_.end(), [&](const Opened& device) {
+    return device.handle == handle && !device.closed;
+  });
   return found == opened_.end() ? nullptr : &*found;
-}
-
-bool WinmmWaveOut::IsOpen(HWAVEOUT handle) {
-  const Opened* device = handle != nullptr ? Find(handle) : nullptr;
-  return device != nullptr && !device->closed;
 }
 
 MMRESULT WinmmWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAVEFORMATEX* format,
@@ -32,69 +29,80 @@ MMRESULT WinmmWaveOut::waveOutOpen(HWAVEOUT* phwo, uint32_t deviceId, const tWAV
   if (const MMRESULT refused = WaveContract::Open(phwo, deviceId, format, target, fdwOpen)) {
     return refused;
   }
-  HWAVEOUT handle = nullptr;
+  HWAVEOUT raw = nullptr;
   tWAVEFORMATEX wanted = *format;
   wanted.cbSize = 0;
   const MMRESULT result = ::waveOutOpen(
-      &handle, deviceId, &wanted, reinterpret_cast<DWORD_PTR>(window_), instance, CALLBACK_WINDOW);
+      &raw, deviceId, &wanted, reinterpret_cast<DWORD_PTR>(window_), instance, CALLBACK_WINDOW);
   if (result != MMSYSERR_NOERROR) return result;
-  // A handle whose close is still to be told (a reused value) is forgotten: its close is told
-  // as the new one's would be, and nothing waits for it.
-  std::erase_if(opened_, [&](const Opened& device) { return device.handle == handle; });
-  opened_.push_back({handle, target, false});
+  const auto handle = reinterpret_cast<HWAVEOUT>(nextHandle_++);
+  opened_.push_back({handle, raw, target});
   *phwo = handle;
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT WinmmWaveOut::waveOutPrepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
-  if (const MMRESULT refused = WaveContract::Prepare(IsOpen(hwo), header, size)) return refused;
+  Opened* device = OpenDevice(hwo);
+  if (const MMRESULT refused = WaveContract::Prepare(device != nullptr, header, size)) {
+    return refused;
+  }
   // Prepared already (queued or not): as it is.
   if ((header->dwFlags & WHDR_PREPARED) != 0) return MMSYSERR_NOERROR;
-  return ::waveOutPrepareHeader(hwo, header, size);
+  return ::waveOutPrepareHeader(device->raw, header, size);
 }
 
 MMRESULT WinmmWaveOut::waveOutUnprepareHeader(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
-  if (const MMRESULT refused = WaveContract::Unprepare(IsOpen(hwo), header, size)) return refused;
-  return ::waveOutUnprepareHeader(hwo, header, size);
+  Opened* device = OpenDevice(hwo);
+  if (const MMRESULT refused = WaveContract::Unprepare(device != nullptr, header, size)) {
+    return refused;
+  }
+  return ::waveOutUnprepareHeader(device->raw, header, size);
 }
 
 MMRESULT WinmmWaveOut::waveOutWrite(HWAVEOUT hwo, PWaveHdr header, uint32_t size) {
-  if (const MMRESULT refused = WaveContract::Write(IsOpen(hwo), header, size)) return refused;
-  const MMRESULT result = ::waveOutWrite(hwo, header, size);
-  if (result == MMSYSERR_NOERROR) held_.push_back(header);
+  Opened* device = OpenDevice(hwo);
+  if (const MMRESULT refused = WaveContract::Write(device != nullptr, header, size)) {
+    return refused;
+  }
+  const MMRESULT result = ::waveOutWrite(device->raw, header, size);
+  if (result == MMSYSERR_NOERROR) device->held.push_back(header);
   return result;
 }
 
 MMRESULT WinmmWaveOut::waveOutReset(HWAVEOUT hwo) {
-  if (const MMRESULT refused = WaveContract::Handle(IsOpen(hwo))) return refused;
-  return ::waveOutReset(hwo);
+  Opened* device = OpenDevice(hwo);
+  if (const MMRESULT refused = WaveContract::Handle(device != nullptr)) return refused;
+  return ::waveOutReset(device->raw);
 }
 
 MMRESULT WinmmWaveOut::waveOutClose(HWAVEOUT hwo) {
-  if (const MMRESULT refused = WaveContract::Handle(IsOpen(hwo))) return refused;
+  Opened* device = OpenDevice(hwo);
+  if (const MMRESULT refused = WaveContract::Handle(device != nullptr)) return refused;
   // Headers still in the device's queue: Windows refuses, Wine would drop them.
-  const bool playing = std::any_of(held_.begin(), held_.end(), [](PWaveHdr header) {
+  const bool playing = std::any_of(device->held.begin(), device->held.end(), [](PWaveHdr header) {
     return (header->dwFlags & WHDR_INQUEUE) != 0;
   });
   if (playing) return WAVERR_STILLPLAYING;
-  const MMRESULT result = ::waveOutClose(hwo);
+  const MMRESULT result = ::waveOutClose(device->raw);
   if (result == MMSYSERR_NOERROR) {
-    Find(hwo)->closed = true;
-    held_.clear();
+    device->closed = true;
+    device->held.clear();
   }
   return result;
 }
 
 bool WinmmWaveOut::Notify(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != MM_WOM_OPEN && message != MM_WOM_DONE && message != MM_WOM_CLOSE) return false;
-  const auto handle = reinterpret_cast<HWAVEOUT>(wParam);
-  Opened* device = Find(handle);
-  if (device == nullptr) return false;
-  MessageTarget* target = device->target;
-  if (message == MM_WOM_DONE) std::erase(held_, reinterpret_cast<PWaveHdr>(lParam));
-  if (message == MM_WOM_CLOSE) {
-    std::erase_if(opened_, [&](const Opened& d) { return d.handle == handle; });
-  }
-  queue_.Post(target, message, static_cast<uintptr_t>(wParam), static_cast<intptr_t>(lParam));
+  // winmm posts a handle's notifications in order: the oldest device with this raw handle is the
+  // one they are about, until its close has been told.
+  const auto raw = reinterpret_cast<HWAVEOUT>(wParam);
+  const auto found = std::find_if(opened_.begin(), opened_.end(),
+                                  [&](const Opened& device) { return device.raw == raw; });
+  if (found == opened_.end()) return false;
+  const HWAVEOUT handle = found->handle;
+  MessageTarget* target = found->target;
+  if (message == MM_WOM_DONE) std::erase(found->held, reinterpret_cast<PWaveHdr>(lParam));
+  if (message == MM_WOM_CLOSE) opened_.erase(found);
+  queue_.Post(target, message, HandleParam(handle), static_cast<intptr_t>(lParam));
   return true;
 }

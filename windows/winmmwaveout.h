@@ -4,6 +4,8 @@
 // windows.h first.
 #include <mmsystem.h>
 
+#include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "audio/messagequeue.h"
@@ -13,9 +15,14 @@
 // window (CALLBACK_WINDOW); the window's owner dispatches them by message number to Notify, which
 // queues them to the target through the GUI thread's MessageQueue like every device's.
 //
-// Windows refuses to close a device that still holds headers (WAVERR_STILLPLAYING), while Wine
-// closes it and drops them; this device answers as Windows does on both, from the headers it has
-// written and not yet seen come back.
+// Where winmm and the contract differ, this device answers as the contract says on every system:
+// - Windows refuses to close a device that still holds headers (WAVERR_STILLPLAYING), while Wine
+//   closes it and drops them; the device refuses itself, from the headers it has written and not
+//   yet seen come back.
+// - winmm may give a new device the handle of one just closed, before that one's MM_WOM_CLOSE has
+//   arrived (Wine does); the device hands out handles of its own, never used twice, and gives each
+//   raw handle's notifications to the devices that had it in the order they were opened, as winmm
+//   posts them in that order.
 class WinmmWaveOut final : public WaveOut {
  public:
   WinmmWaveOut(MessageQueue& queue, HWND notifyWindow);
@@ -38,15 +45,17 @@ class WinmmWaveOut final : public WaveOut {
 
  private:
   struct Opened {
-    HWAVEOUT handle;
+    HWAVEOUT handle;  // the device's own
+    HWAVEOUT raw;     // winmm's
     MessageTarget* target;
-    bool closed;  // closed, its MM_WOM_CLOSE still to come
+    bool closed = false;           // closed, its MM_WOM_CLOSE still to come
+    std::vector<PWaveHdr> held{};  // written, and not yet given back
   };
-  Opened* Find(HWAVEOUT handle);
-  bool IsOpen(HWAVEOUT handle);
+  // The open device of this handle, or nullptr.
+  Opened* OpenDevice(HWAVEOUT handle);
 
   MessageQueue& queue_;
   HWND window_;
-  std::vector<Opened> opened_;
-  std::vector<PWaveHdr> held_;  // written, and not yet given back
+  std::deque<Opened> opened_;  // in the order opened
+  uintptr_t nextHandle_ = 0x5E000;
 };
