@@ -1,7 +1,7 @@
 // The Windows program under Wine beside the Linux program, in one X server and at one PulseAudio
 // null sink, driven by XTEST input as bench/program/program_bench does:
 //   exec -> window shown: mapped, and its first paint on the screen (the trace's positive peak;
-//           the floor's teal), against an empty Win32 window under Wine;
+//           the floor's teal), against an empty Win32 window under Wine, launched in turns;
 //   idle:   processor ticks (user and system, /proc/PID/stat) and voluntary context switches (all
 //           threads, /proc/PID/task/*/status) over 10 s, from 1 s after the window was mapped;
 //   Start click -> the first non-zero sample at the sink's monitor, and Stop click -> the last
@@ -353,7 +353,7 @@ struct Subject {
   bool plays;
   Stats mappedMs, shownMs, idleTicks, idleWakeups, firstStartMs, firstStopMs, startMs, stopMs,
       playTicks;
-  int closedCleanly = 0;
+  int closes = 0, closedCleanly = 0;
 };
 
 struct Shown {
@@ -405,6 +405,7 @@ bool StartStop(X& x, Monitor& monitor, const Shown& shown, Stats& start, Stats& 
 bool Close(X& x, Subject& subject, const Shown& shown) {
   if (subject.plays) {
     x.Click(shown.x + kCloseX, shown.y + kCloseY);
+    ++subject.closes;
   } else {
     kill(shown.pid, SIGTERM);
   }
@@ -420,10 +421,19 @@ bool Close(X& x, Subject& subject, const Shown& shown) {
 }
 
 // One measured run of a subject; false when something was never seen.
+// Start-up alone: launched, shown, closed.
+bool StartUp(X& x, Subject& subject) {
+  const auto shown = Launch(x, subject, true);
+  if (!shown) return false;
+  SleepMs(500);
+  return Close(x, subject, *shown);
+}
+
+// The rest of a run: idle, then Start and Stop, then playing.
 bool Run(X& x, const std::string& sink, Subject& subject) {
   auto monitor = std::make_unique<Monitor>(sink);
   if (!monitor->WaitReady(5000)) return false;
-  const auto shown = Launch(x, subject, true);
+  const auto shown = Launch(x, subject, false);
   if (!shown) return false;
   // Wine's loader becomes the program's process: its figures are the program's.
   if (subject.command.front() == "wine" && Command(shown->pid).find(".exe") == std::string::npos) {
@@ -496,7 +506,20 @@ int main(int argc, char** argv) {
     SleepMs(500);
     Close(x, subject, *shown);
   }
-  for (Subject& subject : subjects) subject.closedCleanly = 0;
+  for (Subject& subject : subjects) subject.closes = subject.closedCleanly = 0;
+  // Start-up first, the two Wine programs one right after the other, in turns first: Wine's
+  // desktop process (explorer.exe) ends some seconds after the last window, and a launch that
+  // has to start it again is the slower.
+  for (int run = 0; run < runs; ++run) {
+    const std::vector<int> order = run % 2 == 0 ? std::vector{0, 1, 2} : std::vector{1, 0, 2};
+    for (int i : order) {
+      Subject& subject = subjects[static_cast<std::size_t>(i)];
+      if (!StartUp(x, subject)) {
+        std::fprintf(stderr, "%s: start-up %d saw no window\n", subject.name.c_str(), run + 1);
+      }
+      SleepMs(1000);
+    }
+  }
   for (int run = 0; run < runs; ++run) {
     for (Subject& subject : subjects) {
       if (!Run(x, sink, subject)) {
@@ -548,7 +571,7 @@ int main(int argc, char** argv) {
   std::printf(
       "Closed by the close button with exit status 0: Windows program %d of %d, Linux "
       "program %d of %d. A processor tick is 1/%ld s.\n",
-      wine.closedCleanly, runs, native.closedCleanly, runs, sysconf(_SC_CLK_TCK));
+      wine.closedCleanly, wine.closes, native.closedCleanly, native.closes, sysconf(_SC_CLK_TCK));
 
   const auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
   std::printf("Targets:\n");
