@@ -24,7 +24,7 @@ c++ -std=c++20 -O2 "${warnings[@]}" bench/windows/wine_bench.cpp -lX11 -lXtst -p
   -o "$out/wine_bench"
 
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'); $(uname -srm); $(nproc) processors," \
-  "$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs); $(wine --version)"
+  "$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs); $(wine --version 2>/dev/null)"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
