@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program under Wine at 144 dpi (with-wine --dpi 144): the window and its controls at
-# 1.5 times their size, the paint box 384 x 240 with the trace over all its 384 columns (one table
-# entry a column, so more of the period than at 96 dpi) and 1.5 times as tall, the captions in
+# 1.5 times their size, the paint box 384 x 240 with a trace of 384 points (one table entry a
+# column, so more of the period than at 96 dpi) and 1.5 times as tall, the captions in
 # glyphs; the window manager's close request ends it with status 0.
 # Usage (under tests/windows/e2e/with-wine --dpi 144):
 #   dpi_e2e.sh PROGRAM WININSPECT XDRIVE XAREA
@@ -23,20 +23,22 @@ paint_box_place
 ((pw == 384 && ph == 240)) || fail "the paint box is ${pw}x$ph, not 384x240"
 expect_control Button 280+8 5+128 75 25 Start
 
-# The trace: white in each of the 384 columns, on nothing but teal. Its first point is at the
-# middle row (the table starts at 0).
+# The trace: 384 points, on nothing but teal. Its first point is at the middle row (the table
+# starts at 0). Polyline leaves out a line's last point, as Windows' does: white in the columns of
+# the first 383 points.
 wait_for 10 trace_drawn 0 120 || fail "the trace's first point is not drawn at (0, 120)"
 expect_colours "$px" "$py" "$pw" "$ph" 008080 FFFFFF
 "$xarea" rows "$px" "$py" "$pw" "$ph" FFFFFF >"$work/rows"
 columns=$(wc -l <"$work/rows")
-((columns == 384)) || fail "the trace has white in $columns columns, not 384"
+((columns == 383)) || fail "the trace has white in $columns columns, not the first 383 of 384"
+grep -q '^383:' "$work/rows" && fail "the trace's last point, which Polyline leaves out, is white"
 # At 96 dpi the default trace's peaks are at rows 40 and 120 of 160: here, 1.5 times as far down
 # (each within a row of it, for the rounding).
 cut -d: -f2 "$work/rows" | tr ' ' '\n' | grep . | sort -n >"$work/trace-rows"
 top=$(head -n 1 "$work/trace-rows") bottom=$(tail -n 1 "$work/trace-rows")
 ((top >= 59 && top <= 61 && bottom >= 179 && bottom <= 181)) ||
   fail "the trace spans rows $top to $bottom, not 60 to 180"
-echo "the trace spans 384 columns and rows $top to $bottom"
+echo "the trace's 384 points span rows $top to $bottom"
 expect_glyphs 基本振動数 合成音 音を保存 "閉じる(&X)" 2倍
 
 "$xdrive" delete "$title"
