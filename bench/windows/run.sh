@@ -5,7 +5,8 @@
 # processor use, idle wake-ups, Start and Stop to sound and silence at the sink, file sizes; see
 # wine_bench.cpp. Builds the Windows program (preset windows) and, when it is missing, the Linux
 # program (preset release); the empty window (MinGW-w64) and the driver go to build/bench-windows.
-# Not part of the tests.
+# Not part of the tests. Wine asks the sound server for its own latency, as on a user's machine
+# (the tests ask for 300 ms, for a loaded machine); WITH_WINE_LATENCY_MSEC=300 measures that.
 #   bench/windows/run.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -26,6 +27,8 @@ c++ -std=c++20 -O2 "${warnings[@]}" bench/windows/wine_bench.cpp -lX11 -lXtst -p
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'); $(uname -srm); $(nproc) processors," \
   "$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs); $(wine --version 2>/dev/null)"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+export WITH_WINE_LATENCY_MSEC=${WITH_WINE_LATENCY_MSEC-}
+echo "Wine's sound latency: ${WITH_WINE_LATENCY_MSEC:-its own}"
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
