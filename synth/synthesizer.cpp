@@ -27,7 +27,7 @@ Synthesizer::Synthesizer() {
 
 void Synthesizer::BuildSynthTab() {
   assert(BaseFreq >= 1 && BaseFreq <= SamplingRate);
-  const extmath::FullPrecision precision;
+  [[maybe_unused]] const extmath::FullPrecision precision;  // no-op off x86
   CycleCount = SamplingRate / BaseFreq;
   const double w = extmath::AngleStep(CycleCount);
   const Extended ew = w;

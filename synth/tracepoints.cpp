@@ -23,8 +23,8 @@ void TracePoints::Compute(const Synthesizer& synth) {
   const extmath::Extended h = height_ / 2;
   const int columns = std::min(width_, static_cast<int>(Points.size()));
   const std::vector<double>& table = synth.SynthTab;
-  if (table.empty()) return;  // nothing built yet
-  const extmath::FullPrecision precision;
+  if (table.empty()) return;                                // nothing built yet
+  [[maybe_unused]] const extmath::FullPrecision precision;  // no-op off x86
   std::size_t k = 0;
   for (int x = 0; x < columns; ++x) {
     TPoint& point = Points[static_cast<std::size_t>(x)];
