@@ -62,8 +62,8 @@ const std::string& PrivateMounts() {
 // A new folder under parent, named prefix and six random letters (Windows has no mkdtemp).
 fs::path MakeUniqueFolder(const fs::path& parent, const std::string& prefix) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device seed;
-  std::mt19937 pick(seed());
+  std::random_device entropy;
+  std::mt19937 pick(entropy());
   std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = prefix;
