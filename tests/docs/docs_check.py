@@ -590,7 +590,8 @@ def main():
     if checker.faults:
         for _, fault in checker.faults:
             print(fault)
-        print("docs_check: %d faults" % len(checker.faults), file=sys.stderr)
+        count = len(checker.faults)
+        print("docs_check: %d fault%s" % (count, "" if count == 1 else "s"), file=sys.stderr)
         return 1
     print("docs_check: %d files, %d links, %d commands checked"
           % (len(files), checker.link_count, checker.command_count))
