@@ -9,7 +9,7 @@ namespace {
 constexpr char kUsage[] =
     "Usage: synthsound [--help | --version]\n"
     "\n"
-    "音の合成 (synthsound) builds a steady tone from ten harmonics: ten sliders set their\n"
+    "音の合成 (synthsound) builds a steady tone from harmonics: ten sliders set their\n"
     "levels, one the base frequency (256 to 1280 Hz); Start plays the tone and 音を保存 saves\n"
     "it as a WAV file. The program opens its window and takes no other options.\n"
     "\n"
