@@ -9,56 +9,30 @@
 // one label of Japanese text. Needs DISPLAY, PULSE_SERVER and TEST_SINK; run it through
 // bench/program/run-program-bench, which starts the X server and the sound server.
 //   program_bench PROGRAM FLOOR [RUNS]
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "bench/support/benchtime.h"
+#include "bench/support/sinkmonitor.h"
+#include "bench/support/spawn.h"
+#include "bench/support/xdriver.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int kRate = 44100;
-
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-void SleepMs(double ms) {
-  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
-}
-
-pid_t Spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
+using Clock = BenchClock;
 
 // Processor time and context switches of all threads of a process, from /proc.
 struct Usage {
@@ -115,185 +89,6 @@ Rate MeasureRate(pid_t pid, double seconds) {
           b.threads};
 }
 
-class X {
- public:
-  X() : display_(XOpenDisplay(nullptr)) {
-    if (display_) XSelectInput(display_, Root(), SubstructureNotifyMask);
-  }
-  ~X() {
-    if (display_) XCloseDisplay(display_);
-  }
-  bool Ok() const { return display_ != nullptr; }
-  Window Root() const { return DefaultRootWindow(display_); }
-
-  // The next top-level window mapped with this title, and the time it was seen mapped.
-  std::optional<std::pair<Window, Clock::time_point>> WaitMapped(const std::string& title,
-                                                                 double timeoutMs) {
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeoutMs));
-    while (Clock::now() < deadline) {
-      while (XPending(display_)) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        if (event.type == MapNotify && Title(event.xmap.window) == title) {
-          return std::make_pair(event.xmap.window, Clock::now());
-        }
-      }
-      SleepMs(0.2);
-    }
-    return std::nullopt;
-  }
-
-  // Where the window's client area starts on the screen.
-  std::pair<int, int> Origin(Window window) {
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(display_, window, Root(), 0, 0, &x, &y, &child);
-    return {x, y};
-  }
-
-  unsigned long Pixel(int x, int y) {
-    XImage* image = XGetImage(display_, Root(), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return 0;
-    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-    XDestroyImage(image);
-    return pixel;
-  }
-
-  std::optional<Clock::time_point> WaitPixel(int x, int y, unsigned long rgb, double timeoutMs) {
-    const Clock::time_point start = Clock::now();
-    while (Ms(Clock::now() - start) < timeoutMs) {
-      if (Pixel(x, y) == rgb) return Clock::now();
-      SleepMs(0.5);
-    }
-    return std::nullopt;
-  }
-
-  // A left click; returns the time of the release, when a button acts.
-  Clock::time_point Click(int x, int y) {
-    XTestFakeMotionEvent(display_, -1, x, y, 0);
-    XTestFakeButtonEvent(display_, 1, True, 0);
-    XSync(display_, False);
-    SleepMs(30);
-    const Clock::time_point released = Clock::now();
-    XTestFakeButtonEvent(display_, 1, False, 0);
-    XSync(display_, False);
-    return released;
-  }
-
- private:
-  std::string Title(Window window) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    std::string name;
-    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 256,
-                           False, XInternAtom(display_, "UTF8_STRING", False), &type, &format,
-                           &count, &after, &data) == Success &&
-        data) {
-      name.assign(reinterpret_cast<char*>(data), count);
-      XFree(data);
-    }
-    return name;
-  }
-
-  Display* display_;
-};
-
-// Reads the sink's monitor through parec and notes where the sound starts and where silence
-// (20 ms of zero samples or more; the tone itself has single zero samples) starts. Each sample is
-// dated by the arrival of its chunk, back-dated by the samples that follow it in that chunk.
-class Monitor {
- public:
-  enum Kind { kSound, kSilence };
-
-  explicit Monitor(const std::string& sink) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    pid_ = Spawn({"parec", "-d", sink + ".monitor", "--format=s16le", "--rate=44100",
-                  "--channels=1", "--raw", "--latency-msec=2"},
-                 fds[1]);
-    close(fds[1]);
-    fd_ = fds[0];
-    reader_ = std::thread([this] { Read(); });
-  }
-  ~Monitor() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
-    if (reader_.joinable()) reader_.join();
-    if (fd_ >= 0) close(fd_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-
-  bool WaitReady(double timeoutMs) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(static_cast<long long>(timeoutMs)),
-                             [this] { return samples_ > kRate / 10; });
-  }
-
-  // The first start of the given kind at or after from.
-  std::optional<Clock::time_point> WaitFor(Kind kind, Clock::time_point from, double timeoutMs) {
-    std::unique_lock lock(mutex_);
-    std::optional<Clock::time_point> found;
-    changed_.wait_for(lock, std::chrono::milliseconds(static_cast<long long>(timeoutMs)), [&] {
-      for (const auto& [k, t] : events_) {
-        if (k == kind && t >= from) {
-          found = t;
-          return true;
-        }
-      }
-      return false;
-    });
-    return found;
-  }
-
- private:
-  void Read() {
-    char buffer[4096];
-    std::string carry;
-    for (;;) {
-      const ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n <= 0) return;
-      const Clock::time_point now = Clock::now();
-      carry.append(buffer, static_cast<std::size_t>(n));
-      const std::size_t count = carry.size() / 2;
-      std::lock_guard lock(mutex_);
-      for (std::size_t i = 0; i < count; ++i) {
-        const auto sample = static_cast<int16_t>(static_cast<uint16_t>(
-            static_cast<uint8_t>(carry[2 * i]) | (static_cast<uint8_t>(carry[2 * i + 1]) << 8)));
-        const Clock::time_point at =
-            now - std::chrono::duration_cast<Clock::duration>(
-                      std::chrono::duration<double>(static_cast<double>(count - 1 - i) / kRate));
-        if (sample != 0) {
-          if (!sounding_) events_.emplace_back(kSound, at);
-          sounding_ = true;
-          zeros_ = 0;
-        } else if (sounding_) {
-          if (zeros_ == 0) zeroStart_ = at;
-          if (++zeros_ == kRate / 50) {
-            events_.emplace_back(kSilence, zeroStart_);
-            sounding_ = false;
-          }
-        }
-      }
-      samples_ += count;
-      carry.erase(0, count * 2);
-      changed_.notify_all();
-    }
-  }
-
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  std::thread reader_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::pair<Kind, Clock::time_point>> events_;
-  bool sounding_ = false;
-  long zeros_ = 0;
-  Clock::time_point zeroStart_;
-  std::size_t samples_ = 0;
-};
-
 struct Stats {
   std::vector<double> values;
   void Add(double v) { values.push_back(v); }
@@ -343,7 +138,7 @@ struct Shown {
 };
 
 // Launches the subject and waits until its window is mapped and shows its finished first paint.
-std::optional<Shown> Launch(X& x, Subject& subject) {
+std::optional<Shown> Launch(XDriver& x, Subject& subject) {
   const Clock::time_point t0 = Clock::now();
   const pid_t pid = Spawn(subject.command);
   if (pid < 0) return std::nullopt;
@@ -381,7 +176,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
-  X x;
+  XDriver x;
   if (!x.Ok()) {
     std::fprintf(stderr, "no X display\n");
     return 1;
@@ -395,7 +190,7 @@ int main(int argc, char** argv) {
       {"labelled window", {argv[2], "--label"}, 192, 182, kWindowColour, {}, {}, {}, {}, {}},
   };
 
-  auto monitor = std::make_unique<Monitor>(sink);
+  auto monitor = std::make_unique<SinkMonitor>(sink);
   if (!monitor->WaitReady(5000)) {
     std::fprintf(stderr, "parec did not start\n");
     return 1;
@@ -421,10 +216,10 @@ int main(int argc, char** argv) {
       if (run == 0) subject.idle = MeasureRate(shown->pid, 10);
       if (&subject == &subjects[0]) {
         const Clock::time_point clicked = playButton(*shown);
-        if (const auto heard = monitor->WaitFor(Monitor::kSound, clicked, 5000)) {
+        if (const auto heard = monitor->WaitFor(SinkMonitor::kSound, clicked, 5000)) {
           firstStart.Add(Ms(*heard - clicked));
         }
-        monitor->WaitFor(Monitor::kSilence, playButton(*shown), 5000);
+        monitor->WaitFor(SinkMonitor::kSilence, playButton(*shown), 5000);
       }
       Stop(shown->pid);
     }
@@ -441,17 +236,17 @@ int main(int argc, char** argv) {
                   "vol", "0.5"});
   };
   // A first Start and Stop, measured above, so that what follows is the usual Start.
-  monitor->WaitFor(Monitor::kSound, playButton(*shown), 5000);
-  monitor->WaitFor(Monitor::kSilence, playButton(*shown), 5000);
+  monitor->WaitFor(SinkMonitor::kSound, playButton(*shown), 5000);
+  monitor->WaitFor(SinkMonitor::kSilence, playButton(*shown), 5000);
   SleepMs(300);
   Stats startOurs, stopOurs, startPlay, stopPlay;
   for (int run = 0; run < runs; ++run) {
     Clock::time_point clicked = playButton(*shown);
-    auto heard = monitor->WaitFor(Monitor::kSound, clicked, 5000);
+    auto heard = monitor->WaitFor(SinkMonitor::kSound, clicked, 5000);
     if (heard) startOurs.Add(Ms(*heard - clicked));
     SleepMs(700);
     clicked = playButton(*shown);
-    auto silent = monitor->WaitFor(Monitor::kSilence, clicked, 5000);
+    auto silent = monitor->WaitFor(SinkMonitor::kSilence, clicked, 5000);
     if (silent) stopOurs.Add(Ms(*silent - clicked));
     SleepMs(300);
 
@@ -461,12 +256,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "could not launch sox's play\n");
       return 1;
     }
-    heard = monitor->WaitFor(Monitor::kSound, launched, 5000);
+    heard = monitor->WaitFor(SinkMonitor::kSound, launched, 5000);
     if (heard) startPlay.Add(Ms(*heard - launched));
     SleepMs(700);
     const Clock::time_point signalled = Clock::now();
     kill(play, SIGTERM);
-    silent = monitor->WaitFor(Monitor::kSilence, signalled, 5000);
+    silent = monitor->WaitFor(SinkMonitor::kSilence, signalled, 5000);
     if (silent) stopPlay.Add(Ms(*silent - signalled));
     waitpid(play, nullptr, 0);
     SleepMs(300);

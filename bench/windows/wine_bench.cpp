@@ -15,59 +15,33 @@
 // Each run starts each subject afresh; the subjects take turns so that they meet the same machine.
 // Needs DISPLAY, PULSE_SERVER, TEST_SINK and WINEPREFIX: run it through bench/windows/run.sh.
 //   wine_bench WINDOWS_PROGRAM EMPTY_WINDOW LINUX_PROGRAM [RUNS]
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "bench/support/benchtime.h"
+#include "bench/support/sinkmonitor.h"
+#include "bench/support/spawn.h"
+#include "bench/support/xdriver.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int kRate = 44100;
-
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-void SleepMs(double ms) {
-  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
-}
-
-pid_t Spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
+using Clock = BenchClock;
 
 // User and system processor ticks of all the process's threads.
 long long Ticks(pid_t pid) {
@@ -110,202 +84,6 @@ std::string Command(pid_t pid) {
   std::getline(comm, name);
   return name;
 }
-
-class X {
- public:
-  X() : display_(XOpenDisplay(nullptr)) {
-    if (display_) XSelectInput(display_, Root(), SubstructureNotifyMask);
-  }
-  ~X() {
-    if (display_) XCloseDisplay(display_);
-  }
-  X(const X&) = delete;
-  X& operator=(const X&) = delete;
-  bool Ok() const { return display_ != nullptr; }
-  Window Root() const { return DefaultRootWindow(display_); }
-
-  // Forgets the windows mapped so far.
-  void Drain() {
-    while (XPending(display_)) {
-      XEvent event;
-      XNextEvent(display_, &event);
-    }
-  }
-
-  // The next top-level window mapped with this title, and when it was seen mapped.
-  std::optional<std::pair<Window, Clock::time_point>> WaitMapped(const std::string& title,
-                                                                 double timeoutMs) {
-    const Clock::time_point start = Clock::now();
-    while (Ms(Clock::now() - start) < timeoutMs) {
-      while (XPending(display_)) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        if (event.type == MapNotify && Title(event.xmap.window) == title) {
-          return std::make_pair(event.xmap.window, Clock::now());
-        }
-      }
-      SleepMs(0.2);
-    }
-    return std::nullopt;
-  }
-
-  std::pair<int, int> Origin(Window window) {
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(display_, window, Root(), 0, 0, &x, &y, &child);
-    return {x, y};
-  }
-
-  unsigned long Pixel(int x, int y) {
-    XImage* image = XGetImage(display_, Root(), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return 0;
-    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-    XDestroyImage(image);
-    return pixel;
-  }
-
-  std::optional<Clock::time_point> WaitPixel(int x, int y, unsigned long rgb, double timeoutMs) {
-    const Clock::time_point start = Clock::now();
-    while (Ms(Clock::now() - start) < timeoutMs) {
-      if (Pixel(x, y) == rgb) return Clock::now();
-      SleepMs(0.5);
-    }
-    return std::nullopt;
-  }
-
-  // A left click; returns when the server has the release, on which a button acts.
-  Clock::time_point Click(int x, int y) {
-    XTestFakeMotionEvent(display_, -1, x, y, 0);
-    XSync(display_, False);
-    SleepMs(30);
-    XTestFakeButtonEvent(display_, 1, True, 0);
-    XSync(display_, False);
-    SleepMs(30);
-    XTestFakeButtonEvent(display_, 1, False, 0);
-    XSync(display_, False);
-    return Clock::now();
-  }
-
- private:
-  std::string Title(Window window) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    std::string name;
-    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 256,
-                           False, XInternAtom(display_, "UTF8_STRING", False), &type, &format,
-                           &count, &after, &data) == Success &&
-        data) {
-      name.assign(reinterpret_cast<char*>(data), count);
-      XFree(data);
-    }
-    return name;
-  }
-
-  Display* display_;
-};
-
-// Reads the sink's monitor through parec and dates where sound starts (its first non-zero sample)
-// and where it ends (its last non-zero sample before 20 ms of zeros; the tone itself has single
-// zero samples). Each sample is dated by the arrival of its chunk, less the samples after it in the
-// chunk.
-class Monitor {
- public:
-  enum Kind { kSound, kSilence };
-
-  explicit Monitor(const std::string& sink) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    pid_ = Spawn({"parec", "-d", sink + ".monitor", "--format=s16le", "--rate=44100",
-                  "--channels=1", "--raw", "--latency-msec=2"},
-                 fds[1]);
-    close(fds[1]);
-    fd_ = fds[0];
-    reader_ = std::thread([this] { Read(); });
-  }
-  ~Monitor() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
-    if (reader_.joinable()) reader_.join();
-    if (fd_ >= 0) close(fd_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-  Monitor(const Monitor&) = delete;
-  Monitor& operator=(const Monitor&) = delete;
-
-  bool WaitReady(double timeoutMs) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(static_cast<long long>(timeoutMs)),
-                             [this] { return samples_ > kRate / 10; });
-  }
-
-  // How many starts and ends of sound were seen so far.
-  std::size_t Seen() {
-    std::lock_guard lock(mutex_);
-    return events_.size();
-  }
-  // The first event of the kind seen after the first `after` events. Not the first dated after a
-  // time: the sink renders ahead of its clock, so a sample may reach the monitor, and be dated,
-  // a little before the click that made it.
-  std::optional<Clock::time_point> WaitFor(Kind kind, std::size_t after, double timeoutMs) {
-    std::unique_lock lock(mutex_);
-    std::optional<Clock::time_point> found;
-    changed_.wait_for(lock, std::chrono::milliseconds(static_cast<long long>(timeoutMs)), [&] {
-      for (std::size_t i = after; i < events_.size(); ++i) {
-        if (events_[i].first == kind) {
-          found = events_[i].second;
-          return true;
-        }
-      }
-      return false;
-    });
-    return found;
-  }
-
- private:
-  void Read() {
-    char buffer[4096];
-    std::string carry;
-    for (;;) {
-      const ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n <= 0) return;
-      const Clock::time_point now = Clock::now();
-      carry.append(buffer, static_cast<std::size_t>(n));
-      const std::size_t count = carry.size() / 2;
-      std::lock_guard lock(mutex_);
-      for (std::size_t i = 0; i < count; ++i) {
-        const auto sample = static_cast<int16_t>(static_cast<uint16_t>(
-            static_cast<uint8_t>(carry[2 * i]) | (static_cast<uint8_t>(carry[2 * i + 1]) << 8)));
-        const Clock::time_point at =
-            now - std::chrono::duration_cast<Clock::duration>(
-                      std::chrono::duration<double>(static_cast<double>(count - 1 - i) / kRate));
-        if (sample != 0) {
-          if (!sounding_) events_.emplace_back(kSound, at);
-          sounding_ = true;
-          zeros_ = 0;
-          lastSound_ = at;
-        } else if (sounding_ && ++zeros_ == kRate / 50) {
-          events_.emplace_back(kSilence, lastSound_);
-          sounding_ = false;
-        }
-      }
-      samples_ += count;
-      carry.erase(0, count * 2);
-      changed_.notify_all();
-    }
-  }
-
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  std::thread reader_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::pair<Kind, Clock::time_point>> events_;
-  bool sounding_ = false;
-  long zeros_ = 0;
-  Clock::time_point lastSound_;
-  std::size_t samples_ = 0;
-};
 
 struct Stats {
   std::vector<double> values;
@@ -362,7 +140,7 @@ struct Shown {
   Clock::time_point mapped;
 };
 
-std::optional<Shown> Launch(X& x, Subject& subject, bool measured) {
+std::optional<Shown> Launch(XDriver& x, Subject& subject, bool measured) {
   x.Drain();
   const Clock::time_point t0 = Clock::now();
   const pid_t pid = Spawn(subject.command);
@@ -387,22 +165,22 @@ std::optional<Shown> Launch(X& x, Subject& subject, bool measured) {
 }
 
 // Start, the first sound at the monitor; 0.7 s later Stop, the end of the sound. Both in ms.
-bool StartStop(X& x, Monitor& monitor, const Shown& shown, Stats& start, Stats& stop) {
+bool StartStop(XDriver& x, SinkMonitor& monitor, const Shown& shown, Stats& start, Stats& stop) {
   std::size_t seen = monitor.Seen();
   Clock::time_point clicked = x.Click(shown.x + kPlayX, shown.y + kPlayY);
-  const auto heard = monitor.WaitFor(Monitor::kSound, seen, 5000);
+  const auto heard = monitor.WaitFor(SinkMonitor::kSound, seen, 5000);
   if (!heard) return false;
   start.Add(Ms(*heard - clicked));
   SleepMs(700);
   seen = monitor.Seen();
   clicked = x.Click(shown.x + kPlayX, shown.y + kPlayY);
-  const auto silent = monitor.WaitFor(Monitor::kSilence, seen, 5000);
+  const auto silent = monitor.WaitFor(SinkMonitor::kSilence, seen, 5000);
   if (!silent) return false;
   stop.Add(Ms(*silent - clicked));
   return true;
 }
 
-bool Close(X& x, Subject& subject, const Shown& shown) {
+bool Close(XDriver& x, Subject& subject, const Shown& shown) {
   if (subject.plays) {
     x.Click(shown.x + kCloseX, shown.y + kCloseY);
     ++subject.closes;
@@ -422,7 +200,7 @@ bool Close(X& x, Subject& subject, const Shown& shown) {
 
 // One measured run of a subject; false when something was never seen.
 // Start-up alone: launched, shown, closed.
-bool StartUp(X& x, Subject& subject) {
+bool StartUp(XDriver& x, Subject& subject) {
   const auto shown = Launch(x, subject, true);
   if (!shown) return false;
   SleepMs(500);
@@ -430,8 +208,8 @@ bool StartUp(X& x, Subject& subject) {
 }
 
 // The rest of a run: idle, then Start and Stop, then playing.
-bool Run(X& x, const std::string& sink, Subject& subject) {
-  auto monitor = std::make_unique<Monitor>(sink);
+bool Run(XDriver& x, const std::string& sink, Subject& subject) {
+  auto monitor = std::make_unique<SinkMonitor>(sink);
   if (!monitor->WaitReady(5000)) return false;
   const auto shown = Launch(x, subject, false);
   if (!shown) return false;
@@ -481,7 +259,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
-  X x;
+  XDriver x;
   if (!x.Ok()) {
     std::fprintf(stderr, "no X display\n");
     return 1;
